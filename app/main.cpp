@@ -1,0 +1,9 @@
+// The game executable. The game's behaviour classes register themselves from
+// their own units; this only starts the app.
+#include "engine/app.h"
+
+int main(int argc, char** argv) {
+    engine::AppInfo info;
+    info.sceneDir = PEEKABOO_SCENE_DIR;  // overridden by a scenes folder beside the binary
+    return engine::runApp(info, argc, argv);
+}

@@ -1,0 +1,57 @@
+// Cost of one durable save of a store the size the game keeps (about 30 keys)
+// after one value changed: serialize, write and sync the file and its last good
+// copy, sync the folder. The folder is made under $PREF_BENCH_DIR (default
+// /tmp); point it at the disk you want to measure, as tmpfs syncs for free.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/pref_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path makeFolder() {
+    const char* base = std::getenv("PREF_BENCH_DIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/pref_store_bench.XXXXXX";
+    if (!mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+void durableSaveOfOneChange(benchmark::State& state) {
+    const fs::path dir = makeFolder();
+    if (dir.empty()) {
+        state.SkipWithError("cannot create a bench folder");
+        return;
+    }
+    {
+        engine::PrefStore store(dir / "prefs.json");
+        for (int i = 0; i < 10; ++i) store.setInt("CurrentGun" + std::to_string(i), 1);
+        for (const char* key : {"TotalCoins", "TotalLevelUnlocked", "SelectedLevel", "SelectedGun", "RemoveAds",
+                                "MiniGame", "gameID", "MY_REWARD_KEY", "Privacy", "Quality"})
+            store.setInt(key, 3);
+        for (int i = 0; i < 9; ++i) store.setInt("extra" + std::to_string(i), i * 1000);
+        store.setFloat("gunsFiller", 0.5f);
+        store.save();
+
+        int coins = 0;
+        for (auto _ : state) {
+            store.setInt("TotalCoins", ++coins);
+            store.save();
+        }
+        if (store.dirty()) state.SkipWithError("a save failed");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+BENCHMARK(durableSaveOfOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,339 @@
+// The registry of component classes: how scene files, buttons, scene events and
+// the driver find a class, its scene-configured fields and its operations by name.
+//
+// A class declares itself with ENGINE_COMPONENT(Type) in its body and registers in
+// its source unit with ENGINE_REGISTER(Type, Base) { ... }, whose body lists the
+// fields, operations and named routines:
+//
+//     ENGINE_REGISTER(Spinner, engine::Behaviour) {
+//         c.field("speed", &Spinner::speed);
+//         c.op("Toggle", &Spinner::Toggle);
+//         c.routine("SpinUp", &Spinner::SpinUp);
+//     }
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/field_source.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/value.h"
+
+namespace engine {
+
+class Behaviour;
+class Component;
+class Object;
+class Routine;
+class SceneEvent;
+class Template;
+
+// Reads one field from a scene file into the field's storage.
+using FieldReader = std::function<void(void* owner, const FieldSource& value, LoadContext& ctx)>;
+
+struct FieldInfo {
+    std::string name;
+    FieldReader read;
+};
+
+struct OpInfo {
+    std::string name;
+    ArgType arg = ArgType::None;
+    // Target is the component (or, for the built-in object operations, the object).
+    std::function<void(Handled& target, const Value& arg)> invoke;
+};
+
+struct RoutineInfo {
+    std::string name;
+    std::function<Routine(Behaviour& owner)> make;
+};
+
+class ClassInfo {
+public:
+    ClassInfo(std::string name, const ClassInfo* base) : name_(std::move(name)), base_(base) {}
+
+    const std::string& name() const { return name_; }
+    const ClassInfo* base() const { return base_; }
+    bool isA(const ClassInfo& other) const;
+    bool canCreate() const { return static_cast<bool>(make_); }
+    std::unique_ptr<Component> create() const;
+    bool hasFrameCallback() const { return hasFrame_; }
+
+    // Lookups walk up to the base classes.
+    const FieldInfo* field(std::string_view name) const;
+    const OpInfo* op(std::string_view name) const;
+    const RoutineInfo* routine(std::string_view name) const;
+
+    // Every registered class, by name (nullptr for an unknown name).
+    static const ClassInfo* find(std::string_view name);
+    static std::vector<const ClassInfo*> all();
+
+private:
+    template <class T>
+    friend class ClassBuilder;
+
+    std::string name_;
+    const ClassInfo* base_;
+    std::function<std::unique_ptr<Component>()> make_;
+    std::vector<FieldInfo> fields_;
+    std::vector<OpInfo> ops_;
+    std::vector<RoutineInfo> routines_;
+    bool hasFrame_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Field readers: one per field type that a scene file can set.
+
+template <class T, class = void>
+struct FieldCodec;  // no reader for this type: add one, or keep the field out of scene files
+
+template <class S>
+class FieldList;
+
+namespace detail {
+[[noreturn]] void wrongKind(const FieldSource& value, const char* wanted);
+void expectKind(const FieldSource& value, FieldSource::Kind kind, const char* wanted);
+float readNumber(const FieldSource& value);
+void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted);
+void readMembers(void* owner, const FieldSource& value, LoadContext& ctx, const std::vector<FieldInfo>& fields,
+                 const char* what);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static void read(const FieldSource& v, bool& out, LoadContext&) {
+        detail::expectKind(v, FieldSource::Kind::Bool, "true or false");
+        out = v.asBool();
+    }
+};
+template <>
+struct FieldCodec<int> {
+    static void read(const FieldSource& v, int& out, LoadContext&) {
+        if (v.kind() != FieldSource::Kind::Number || !v.isInteger()) detail::wrongKind(v, "a whole number");
+        out = static_cast<int>(v.asNumber());
+    }
+};
+template <>
+struct FieldCodec<float> {
+    static void read(const FieldSource& v, float& out, LoadContext&) { out = detail::readNumber(v); }
+};
+template <>
+struct FieldCodec<std::string> {
+    static void read(const FieldSource& v, std::string& out, LoadContext&) {
+        detail::expectKind(v, FieldSource::Kind::String, "a text");
+        out = v.asString();
+    }
+};
+template <>
+struct FieldCodec<Vec2> {
+    static void read(const FieldSource& v, Vec2& out, LoadContext&) { detail::readFloats(v, &out.x, 2, "[x, y]"); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void read(const FieldSource& v, Vec3& out, LoadContext&) {
+        detail::readFloats(v, &out.x, 3, "[x, y, z]");
+    }
+};
+template <>
+struct FieldCodec<Color> {
+    static void read(const FieldSource& v, Color& out, LoadContext&);
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<Quat> {
+    static void read(const FieldSource& v, Quat& out, LoadContext&) {
+        Vec3 e;
+        detail::readFloats(v, &e.x, 3, "[x, y, z] in degrees");
+        out = Quat::euler(e);
+    }
+};
+template <>
+struct FieldCodec<Ref<Object>> {
+    static void read(const FieldSource& v, Ref<Object>& out, LoadContext& ctx) { ctx.resolveObject(v, out); }
+};
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static void read(const FieldSource& v, Ref<C>& out, LoadContext& ctx) {
+        ctx.resolveComponent(v, C::staticClass(), [&out](Component* c) { out = Ref<C>(static_cast<C*>(c)); });
+    }
+};
+template <>
+struct FieldCodec<Template> {
+    static void read(const FieldSource& v, Template& out, LoadContext& ctx) { ctx.resolveTemplate(v, out); }
+};
+template <>
+struct FieldCodec<SceneEvent> {
+    static void read(const FieldSource& v, SceneEvent& out, LoadContext& ctx) { ctx.resolveEvent(v, out); }
+};
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void read(const FieldSource& v, std::vector<T>& out, LoadContext& ctx) {
+        detail::expectKind(v, FieldSource::Kind::Array, "a list");
+        // Sized once before reading: pending references point into the elements.
+        out.clear();
+        out.resize(v.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            try {
+                FieldCodec<T>::read(v.at(i), out[i], ctx);
+            } catch (FieldError& e) {
+                e.where = "[" + std::to_string(i) + "]" + e.where;
+                throw;
+            }
+        }
+    }
+};
+// A plain data bundle declares `static void describe(engine::FieldList<S>&)`.
+template <class S>
+struct FieldCodec<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&>()))>> {
+    static void read(const FieldSource& v, S& out, LoadContext& ctx);
+};
+
+template <class S>
+class FieldList {
+public:
+    template <class M>
+    FieldList& field(const char* name, M S::*member) {
+        fields_.push_back({name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
+                               FieldCodec<M>::read(value, static_cast<S*>(owner)->*member, ctx);
+                           }});
+        return *this;
+    }
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+
+private:
+    std::vector<FieldInfo> fields_;
+};
+
+template <class S>
+void FieldCodec<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&>()))>>::read(const FieldSource& v,
+                                                                                            S& out,
+                                                                                            LoadContext& ctx) {
+    static const FieldList<S> list = [] {
+        FieldList<S> l;
+        S::describe(l);
+        return l;
+    }();
+    detail::readMembers(&out, v, ctx, list.fields(), "a group of fields");
+}
+
+// ---------------------------------------------------------------------------
+// Operations: the argument a scene event, button or driver line passes.
+
+template <class A>
+struct OpArg;
+template <>
+struct OpArg<int> {
+    static constexpr ArgType type = ArgType::Int;
+    static int get(const Value& v) { return std::get<int>(v); }
+};
+template <>
+struct OpArg<float> {
+    static constexpr ArgType type = ArgType::Float;
+    static float get(const Value& v) { return std::get<float>(v); }
+};
+template <>
+struct OpArg<bool> {
+    static constexpr ArgType type = ArgType::Bool;
+    static bool get(const Value& v) { return std::get<bool>(v); }
+};
+template <>
+struct OpArg<std::string> {
+    static constexpr ArgType type = ArgType::String;
+    static const std::string& get(const Value& v) { return std::get<std::string>(v); }
+};
+template <>
+struct OpArg<const std::string&> : OpArg<std::string> {};
+template <>
+struct OpArg<Object*> {
+    static constexpr ArgType type = ArgType::Object;
+    static Object* get(const Value& v);
+};
+
+namespace detail {
+const ClassInfo& defineClass(std::string name, const ClassInfo* base,
+                             const std::function<void(ClassInfo&)>& fill);
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+    template <class M>
+    ClassBuilder& field(const char* name, M T::*member) {
+        info_.fields_.push_back({name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
+                                     FieldCodec<M>::read(value, static_cast<T*>(owner)->*member, ctx);
+                                 }});
+        return *this;
+    }
+
+    ClassBuilder& op(const char* name, void (T::*fn)()) {
+        info_.ops_.push_back({name, ArgType::None, [fn](Handled& target, const Value&) {
+                                  (static_cast<T&>(target).*fn)();
+                              }});
+        return *this;
+    }
+
+    template <class A>
+    ClassBuilder& op(const char* name, void (T::*fn)(A)) {
+        info_.ops_.push_back({name, OpArg<A>::type, [fn](Handled& target, const Value& arg) {
+                                  (static_cast<T&>(target).*fn)(OpArg<A>::get(arg));
+                              }});
+        return *this;
+    }
+
+    ClassBuilder& routine(const char* name, Routine (T::*fn)()) {
+        info_.routines_.push_back({name, [fn](Behaviour& owner) { return (static_cast<T&>(owner).*fn)(); }});
+        return *this;
+    }
+
+    // Called once after describe(): what the registry learns from the type itself.
+    void finish() {
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            info_.make_ = [] { return std::unique_ptr<Component>(new T()); };
+        if constexpr (std::is_base_of_v<Behaviour, T>)
+            info_.hasFrame_ = !std::is_same_v<decltype(&T::onFrame), void (Behaviour::*)()>;
+    }
+
+private:
+    ClassInfo& info_;
+};
+
+namespace detail {
+
+template <class T>
+const ClassInfo& registerClass(const char* name, const ClassInfo* base) {
+    return defineClass(name, base, [](ClassInfo& info) {
+        ClassBuilder<T> builder(info);
+        T::describe(builder);
+        builder.finish();
+    });
+}
+
+}  // namespace detail
+}  // namespace engine
+
+// In the class body: declares the class's registry entry.
+#define ENGINE_COMPONENT(Type)                                   \
+public:                                                          \
+    static const ::engine::ClassInfo& staticClass();             \
+    static void describe(::engine::ClassBuilder<Type>& c);       \
+    friend class ::engine::ClassBuilder<Type>;                   \
+                                                                 \
+private:
+
+// In the class's source unit, followed by the body of describe().
+#define ENGINE_REGISTER(Type, Base)                                                         \
+    const ::engine::ClassInfo& Type::staticClass() {                                        \
+        static const ::engine::ClassInfo& info =                                            \
+            ::engine::detail::registerClass<Type>(#Type, &Base::staticClass());             \
+        return info;                                                                        \
+    }                                                                                       \
+    [[maybe_unused]] static const ::engine::ClassInfo& engineRegistered_##Type = Type::staticClass(); \
+    void Type::describe([[maybe_unused]] ::engine::ClassBuilder<Type>& c)

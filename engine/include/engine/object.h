@@ -1,0 +1,176 @@
+// Scene objects: a name, a tag, an active flag, a transform and components, in a
+// tree. Objects are made by the runtime (scene loads, templates, createObject) and
+// owned by their parent or scene; game code holds them through Ref<Object>.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/class_info.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace engine {
+
+class Scene;
+class Runtime;
+
+class Object final : public Handled {
+public:
+    ~Object() override;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself, every ancestor active, and in a loaded scene.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    // ---- hierarchy
+    Object* parent() const { return parent_; }
+    Scene* scene() const { return scene_; }
+    std::size_t childCount() const { return children_.size(); }
+    Object* child(std::size_t index) const;  // nullptr past the end
+    // A descendant by names separated by '/', e.g. "Panel/Button"; nullptr if none.
+    Object* find(std::string_view path) const;
+    // Moves this object under another (nullptr: to the root of its scene). With
+    // keepWorld the world position, rotation and scale stay where they are.
+    void setParent(Object* parent, bool keepWorld = true);
+    // "Scene/Parent/Child".
+    std::string path() const;
+
+    // ---- transform
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markDirty();
+    }
+    void setLocalRotation(Quat r) {
+        localRotation_ = r;
+        markDirty();
+    }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        markDirty();
+    }
+    Vec3 localEulerAngles() const { return localRotation_.eulerDegrees(); }
+    void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(Quat::euler(degrees)); }
+
+    Vec3 position() const { return worldMatrix().translation(); }
+    void setPosition(Vec3 world);
+    Quat rotation() const;
+    void setRotation(Quat world);
+    Vec3 eulerAngles() const { return rotation().eulerDegrees(); }
+    void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
+    Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
+    Vec3 right() const { return rotation().rotate(Vec3::right()); }
+    Vec3 up() const { return rotation().rotate(Vec3::up()); }
+    void translate(Vec3 localOffset) { setLocalPosition(localPosition_ + localRotation_.rotate(localOffset)); }
+    // Local to world; brought up to date on demand and before every render.
+    const Mat4& worldMatrix() const;
+
+    // ---- components
+    template <class T>
+    T* add() {
+        return static_cast<T*>(addComponent(T::staticClass()));
+    }
+    Component* addComponent(const ClassInfo& type);
+
+    template <class T>
+    T* get() const {
+        return static_cast<T*>(getComponent(T::staticClass()));
+    }
+    Component* getComponent(const ClassInfo& type) const;
+    // This object first, then its descendants depth first.
+    template <class T>
+    T* getInChildren(bool includeInactive = false) const {
+        return static_cast<T*>(getComponentInChildren(T::staticClass(), includeInactive));
+    }
+    Component* getComponentInChildren(const ClassInfo& type, bool includeInactive) const;
+    template <class T>
+    std::vector<T*> getAllInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collect(T::staticClass(), includeInactive, [&out](Component* c) { out.push_back(static_cast<T*>(c)); });
+        return out;
+    }
+    std::size_t componentCount() const { return components_.size(); }
+    Component* component(std::size_t index) const { return components_[index].get(); }
+
+    bool destroyed() const { return destroyed_; }
+    std::uint64_t order() const { return order_; }
+
+private:
+    friend class Runtime;
+    friend class Scene;
+    friend struct ObjectFactory;
+    Object(std::string name, std::uint64_t order) : name_(std::move(name)), order_(order) {}
+
+    void markDirty() {
+        if (!worldDirty_) markDirtySlow();
+    }
+    void markDirtySlow();
+    void refreshActive();
+    void attachToScene(Scene* scene);
+    void collect(const ClassInfo& type, bool includeInactive, const std::function<void(Component*)>& out) const;
+
+    std::string name_;
+    std::string tag_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
+    mutable bool worldDirty_ = true;
+    bool queuedForSync_ = false;
+    std::uint64_t order_ = 0;
+
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_ = Vec3::one();
+    mutable Mat4 world_{};
+
+    Object* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// A loaded scene: a name and its root objects.
+class Scene {
+public:
+    explicit Scene(std::string name) : name_(std::move(name)) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::size_t rootCount() const { return roots_.size(); }
+    Object* root(std::size_t index) const { return roots_[index].get(); }
+    Object* find(std::string_view path) const;
+
+private:
+    friend class Object;
+    friend class Runtime;
+    friend struct ObjectFactory;
+    std::string name_;
+    std::vector<std::unique_ptr<Object>> roots_;
+};
+
+// For the scene loader: builds object trees outside any scene, where no
+// lifecycle callback runs, before they are handed to the runtime.
+struct ObjectFactory {
+    static std::unique_ptr<Object> make(std::string name);
+    static Object& addChild(Object& parent, std::unique_ptr<Object> child);
+    static Object& addRoot(Scene& scene, std::unique_ptr<Object> root);
+    static void setActiveSelf(Object& o, bool active) { o.activeSelf_ = active; }
+};
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+// The preference store: integers and floats by case-sensitive key, kept in one
+// JSON file in the data folder. A write is seen by every later read at once;
+// the file is replaced atomically, so a crash leaves the old or the new store.
+//
+// Types: every key holds either an int or a float, never both. Reading a key as
+// the other type returns the fallback, as if the key were missing (hasKey still
+// reports it); writing a key with the other type replaces it. Setting a key to
+// the value it already holds (bit for bit, for floats) is not a change.
+//
+// File: {"ints": {key: int, ...}, "floats": {key: number, ...}}. Floats are
+// written with enough digits to reload bit for bit; NaN and the infinities,
+// which JSON cannot hold, are written as the strings "nan", "inf" and "-inf".
+// Keys must be valid UTF-8 (JSON holds nothing else); a write with any other key
+// is refused with an error line.
+//
+// Saving writes prefs.json.tmp, syncs it, renames it over the file, then keeps
+// the same bytes as prefs.json.bak (the last good copy) the same way and syncs
+// the folder. A save that fails logs an error, keeps every value in memory and
+// leaves dirty() true so a later save tries again; the same failure repeated is
+// logged once, and a save that works again says so.
+//
+// Loading: a missing file is an empty store. A file that cannot be read is moved
+// aside as prefs.json.corrupt-<UTC yyyymmddThhmmss>[-n], the last good copy is
+// used when it reads cleanly (dirty() is then true so the next save rewrites the
+// file), and one error line names the file and the fault. Nothing here throws.
+//
+// Not thread-safe: one store is used from the game thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class PrefStore {
+public:
+    using Value = std::variant<int, float>;
+
+    // An empty path keeps the store in memory only (tests, tools).
+    explicit PrefStore(std::filesystem::path file = {});
+
+    int getInt(const std::string& key, int fallback = 0) const;
+    float getFloat(const std::string& key, float fallback = 0.0f) const;
+    bool hasKey(const std::string& key) const;
+
+    void setInt(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    void deleteKey(const std::string& key);
+    void deleteAll();
+
+    // Writes the file now when anything changed since the last write.
+    void save();
+    // True when a value changed since the last write; the frame loop saves then.
+    bool dirty() const { return dirty_; }
+
+    // Every entry, sorted by key.
+    const std::map<std::string, Value>& entries() const { return values_; }
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+    void set(const std::string& key, Value value);
+    bool writeAll(std::string& error);
+
+    std::filesystem::path file_;
+    std::map<std::string, Value> values_;
+    bool dirty_ = false;
+    // The last save failure already logged, so a frame loop retrying every frame
+    // does not repeat it; empty after a save that worked.
+    std::string saveError_;
+};
+
+}  // namespace engine

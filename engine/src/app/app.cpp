@@ -1,0 +1,177 @@
+#include "engine/app.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "driver/driver.h"
+#include "engine/runtime.h"
+#include "scene/scene_library.h"
+
+namespace engine {
+namespace {
+
+struct Args {
+    bool headless = false;
+    bool help = false;
+    std::string script;
+    std::string dataDir;
+    std::string sceneDir;
+    std::string checkScene;
+    std::uint64_t seed = 1;
+};
+
+void usage(const AppInfo& info, std::FILE* to) {
+    std::fprintf(to,
+                 "%s\n\n"
+                 "Play:\n"
+                 "  %s                      opens the game in a window\n\n"
+                 "Run a script headless (fixed 1/60 s step, as fast as the machine allows):\n"
+                 "  %s --headless --script FILE [--data-dir DIR] [--seed N]\n\n"
+                 "Other options:\n"
+                 "  --scenes DIR            read scene files from DIR\n"
+                 "  --check-scene FILE      validate one scene file and exit\n"
+                 "  --help                  this text\n\n"
+                 "Script commands, one a line ('#' starts a comment):\n"
+                 "  network online|offline, memory MB, ads FORMAT POLICY, ads autoclose reward|skip|off,\n"
+                 "  analytics available|unavailable, pref int|float KEY VALUE, boot, wait SECONDS, frames N,\n"
+                 "  call CLASS.OPERATION [ARG], press|hold|release PATH, key up, enter TRIGGER BODY,\n"
+                 "  ad reward|skip|fail, claim-daily, prefs, active PATH, text PATH, scene, timescale,\n"
+                 "  screenshot NAME\n",
+                 info.title.c_str(), info.name.c_str(), info.name.c_str());
+}
+
+bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--headless") out.headless = true;
+        else if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--script") { if (!value(out.script)) return false; }
+        else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
+        else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
+        else if (a == "--check-scene") { if (!value(out.checkScene)) return false; }
+        else if (a == "--seed") {
+            std::string s;
+            if (!value(s)) return false;
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out.seed);
+            if (ec != std::errc() || p != s.data() + s.size()) {
+                error = "--seed takes a whole number";
+                return false;
+            }
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path defaultDataDir(const AppInfo& info) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / info.dataFolderName;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / info.dataFolderName;
+    return std::filesystem::current_path() / info.dataFolderName;
+}
+
+std::filesystem::path defaultSceneDir(const AppInfo& info) {
+    if (!info.sceneDir.empty()) return info.sceneDir;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto beside = exe.parent_path() / "scenes";
+        if (std::filesystem::is_directory(beside)) return beside;
+    }
+    return "scenes";
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+}  // namespace
+
+int runApp(const AppInfo& info, int argc, char** argv) {
+    Args args;
+    std::string error;
+    if (!parseArgs(argc, argv, args, error)) {
+        std::fprintf(stderr, "%s: %s\n\n", info.name.c_str(), error.c_str());
+        usage(info, stderr);
+        return 2;
+    }
+    if (args.help) {
+        usage(info, stdout);
+        return 0;
+    }
+    std::filesystem::path sceneDir = args.sceneDir.empty() ? defaultSceneDir(info) : std::filesystem::path(args.sceneDir);
+
+    if (!args.checkScene.empty()) {
+        std::string text;
+        if (!readFile(args.checkScene, text)) {
+            std::fprintf(stderr, "cannot read %s\n", args.checkScene.c_str());
+            return 1;
+        }
+        RuntimeConfig config;
+        config.sceneDir = sceneDir;
+        Runtime runtime(config);
+        try {
+            runtime.library().buildSceneText(text, args.checkScene);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        std::printf("%s: ok\n", args.checkScene.c_str());
+        return 0;
+    }
+
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!args.headless) {
+        // The window comes with the renderer; until then, say how to play headless.
+        if (!display) std::fprintf(stdout, "No display found.\n\n");
+        else std::fprintf(stdout, "The windowed game is not built yet.\n\n");
+        usage(info, stdout);
+        return 0;
+    }
+    if (args.script.empty()) {
+        std::fprintf(stderr, "%s: --headless needs --script FILE\n\n", info.name.c_str());
+        usage(info, stderr);
+        return 2;
+    }
+    std::string text;
+    if (!readFile(args.script, text)) {
+        std::fprintf(stderr, "%s: cannot read script %s\n", info.name.c_str(), args.script.c_str());
+        return 2;
+    }
+    std::vector<driver::Command> script;
+    try {
+        script = driver::parseScript(text);
+    } catch (const driver::ScriptError& e) {
+        std::fprintf(stdout, "# error: script %s %s\n", args.script.c_str(), e.what());
+        return 2;
+    }
+    driver::DriverOptions options;
+    options.dataDir = args.dataDir.empty() ? defaultDataDir(info) : std::filesystem::path(args.dataDir);
+    options.sceneDir = sceneDir;
+    options.firstScene = info.firstScene;
+    options.seed = args.seed;
+    driver::Driver driver(options, stdout);
+    return driver.run(script);
+}
+
+}  // namespace engine

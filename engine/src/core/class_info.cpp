@@ -1,0 +1,167 @@
+#include "engine/class_info.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "engine/component.h"
+#include "engine/object.h"
+
+namespace engine {
+namespace {
+
+std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& registry() {
+    static std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes;
+    return classes;
+}
+
+}  // namespace
+
+const char* argTypeName(ArgType type) {
+    switch (type) {
+        case ArgType::None: return "no argument";
+        case ArgType::Int: return "int";
+        case ArgType::Float: return "float";
+        case ArgType::Bool: return "bool";
+        case ArgType::String: return "string";
+        case ArgType::Object: return "object";
+    }
+    return "?";
+}
+
+const char* fieldKindName(FieldSource::Kind kind) {
+    switch (kind) {
+        case FieldSource::Kind::Null: return "null";
+        case FieldSource::Kind::Bool: return "a true/false value";
+        case FieldSource::Kind::Number: return "a number";
+        case FieldSource::Kind::String: return "a text";
+        case FieldSource::Kind::Array: return "a list";
+        case FieldSource::Kind::Object: return "a group of fields";
+    }
+    return "?";
+}
+
+bool ClassInfo::isA(const ClassInfo& other) const {
+    for (const ClassInfo* c = this; c; c = c->base_)
+        if (c == &other) return true;
+    return false;
+}
+
+std::unique_ptr<Component> ClassInfo::create() const { return make_(); }
+
+const FieldInfo* ClassInfo::field(std::string_view name) const {
+    for (const ClassInfo* c = this; c; c = c->base_)
+        for (const auto& f : c->fields_)
+            if (f.name == name) return &f;
+    return nullptr;
+}
+
+const OpInfo* ClassInfo::op(std::string_view name) const {
+    for (const ClassInfo* c = this; c; c = c->base_)
+        for (const auto& o : c->ops_)
+            if (o.name == name) return &o;
+    return nullptr;
+}
+
+const RoutineInfo* ClassInfo::routine(std::string_view name) const {
+    for (const ClassInfo* c = this; c; c = c->base_)
+        for (const auto& r : c->routines_)
+            if (r.name == name) return &r;
+    return nullptr;
+}
+
+const ClassInfo* ClassInfo::find(std::string_view name) {
+    auto& classes = registry();
+    auto it = classes.find(name);
+    return it == classes.end() ? nullptr : it->second.get();
+}
+
+std::vector<const ClassInfo*> ClassInfo::all() {
+    std::vector<const ClassInfo*> out;
+    for (auto& [name, info] : registry()) out.push_back(info.get());
+    return out;
+}
+
+Object* OpArg<Object*>::get(const Value& v) { return std::get<Ref<Object>>(v).get(); }
+
+namespace detail {
+
+const ClassInfo& defineClass(std::string name, const ClassInfo* base, const std::function<void(ClassInfo&)>& fill) {
+    auto& classes = registry();
+    if (classes.count(name)) {
+        // Two classes under one name would make scene files ambiguous.
+        std::fprintf(stderr, "class %s is registered twice\n", name.c_str());
+        std::abort();
+    }
+    auto info = std::make_unique<ClassInfo>(name, base);
+    ClassInfo& ref = *info;
+    classes.emplace(name, std::move(info));
+    fill(ref);
+    return ref;
+}
+
+void wrongKind(const FieldSource& value, const char* wanted) {
+    throw FieldError(std::string("expected ") + wanted + ", found " + fieldKindName(value.kind()));
+}
+
+void expectKind(const FieldSource& value, FieldSource::Kind kind, const char* wanted) {
+    if (value.kind() != kind) wrongKind(value, wanted);
+}
+
+float readNumber(const FieldSource& value) {
+    expectKind(value, FieldSource::Kind::Number, "a number");
+    return static_cast<float>(value.asNumber());
+}
+
+void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted) {
+    if (value.kind() != FieldSource::Kind::Array || value.size() != count) wrongKind(value, wanted);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (value.at(i).kind() != FieldSource::Kind::Number) wrongKind(value.at(i), wanted);
+        out[i] = static_cast<float>(value.at(i).asNumber());
+    }
+}
+
+void readMembers(void* owner, const FieldSource& value, LoadContext& ctx, const std::vector<FieldInfo>& fields,
+                 const char* what) {
+    expectKind(value, FieldSource::Kind::Object, what);
+    value.forEachMember([&](std::string_view key, const FieldSource& member) {
+        const FieldInfo* found = nullptr;
+        for (const auto& f : fields)
+            if (f.name == key) found = &f;
+        if (!found) throw FieldError("unknown field", "." + std::string(key));
+        try {
+            found->read(owner, member, ctx);
+        } catch (FieldError& e) {
+            e.where = "." + std::string(key) + e.where;
+            throw;
+        }
+    });
+}
+
+}  // namespace detail
+
+void FieldCodec<Color>::read(const FieldSource& v, Color& out, LoadContext&) {
+    // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+    if (v.kind() == FieldSource::Kind::String) {
+        std::string s = v.asString();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            char* end = nullptr;
+            unsigned long bits = std::strtoul(s.c_str() + 1, &end, 16);
+            if (end && *end == '\0') {
+                if (s.size() == 7) bits = (bits << 8) | 0xff;
+                out = {((bits >> 24) & 0xff) / 255.0f, ((bits >> 16) & 0xff) / 255.0f, ((bits >> 8) & 0xff) / 255.0f,
+                       (bits & 0xff) / 255.0f};
+                return;
+            }
+        }
+        detail::wrongKind(v, "a colour: [r, g, b, a] or \"#rrggbb\"");
+    }
+    if (v.kind() == FieldSource::Kind::Array && v.size() == 3) {
+        detail::readFloats(v, &out.r, 3, "a colour: [r, g, b, a] or \"#rrggbb\"");
+        out.a = 1;
+        return;
+    }
+    detail::readFloats(v, &out.r, 4, "a colour: [r, g, b, a] or \"#rrggbb\"");
+}
+
+}  // namespace engine

@@ -1,0 +1,370 @@
+#include "engine/runtime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/routine_scheduler.h"
+#include "engine/log.h"
+#include "scene/scene_library.h"
+
+namespace engine {
+namespace {
+
+Runtime* currentRuntime = nullptr;
+
+constexpr const char* kPersistentScene = "Persistent";
+
+}  // namespace
+
+std::unique_ptr<Object> ObjectFactory::make(std::string name) {
+    auto* rt = Runtime::tryCurrent();
+    return std::unique_ptr<Object>(new Object(std::move(name), rt ? rt->nextObjectOrder() : 0));
+}
+
+Object& ObjectFactory::addChild(Object& parent, std::unique_ptr<Object> child) {
+    child->parent_ = &parent;
+    parent.children_.push_back(std::move(child));
+    return *parent.children_.back();
+}
+
+Object& ObjectFactory::addRoot(Scene& scene, std::unique_ptr<Object> root) {
+    scene.roots_.push_back(std::move(root));
+    return *scene.roots_.back();
+}
+
+Runtime::Runtime(RuntimeConfig config)
+    : config_(std::move(config)),
+      library_(std::make_unique<SceneLibrary>(config_.sceneDir)),
+      scheduler_(std::make_unique<RoutineScheduler>()),
+      active_(std::make_unique<Scene>("")),
+      persistent_(std::make_unique<Scene>(kPersistentScene)),
+      random_(config_.seed) {
+    if (currentRuntime) throw std::logic_error("only one runtime can exist at a time");
+    currentRuntime = this;
+}
+
+Runtime::~Runtime() {
+    // Every behaviour gets its disable and destroy callbacks, as on a scene switch.
+    for (Scene* scene : {active_.get(), persistent_.get()})
+        while (scene->rootCount() > 0) destroy(*scene->root(0));
+    graveyard_.clear();
+    scheduler_.reset();
+    currentRuntime = nullptr;
+}
+
+Runtime& Runtime::current() {
+    if (!currentRuntime) throw std::logic_error("no runtime is running");
+    return *currentRuntime;
+}
+
+Runtime* Runtime::tryCurrent() { return currentRuntime; }
+
+PrefStore& Runtime::prefs() const {
+    if (!services_.prefs) throw std::logic_error("no preference store is attached");
+    return *services_.prefs;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void Runtime::boot() { loadScene(config_.firstScene); }
+
+void Runtime::frame(double realDelta) {
+    for (auto& tick : deviceTicks_) tick(realDelta);
+    realTime_ += realDelta;
+    unscaledDelta_ = static_cast<float>(realDelta);
+    // Behind a full-screen ad no game frame runs and game time stands still.
+    if (paused_ && paused_()) {
+        deltaTime_ = 0;
+        return;
+    }
+    ++frameCount_;
+    deltaTime_ = static_cast<float>(realDelta * timeScale_);
+    gameTime_ += realDelta * timeScale_;
+    inFrame_ = true;
+    scheduler_->beginFrame(frameCount_);
+    input_.beginFrame();
+
+    if (!pendingScene_.empty()) switchScene();
+    for (auto& step : serviceSteps_) step();
+    runStarts();
+    runContacts();
+    runFrameCallbacks();
+    scheduler_->resumeDue(gameTime_);
+    scheduler_->runDelayedCalls(gameTime_);
+    syncTransforms();
+    for (auto& step : renderSteps_) step();
+    scheduler_->resumeEndOfFrame();
+    for (auto& step : endSteps_) step();
+
+    input_.endFrame();
+    inFrame_ = false;
+    collectGarbage();
+}
+
+void Runtime::runStarts() {
+    // Behaviours enabled by a start callback start in this same pass.
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Behaviour* b = startQueue_[i].get();
+        if (!b) continue;
+        b->startQueued_ = false;
+        if (!b->live_ || b->started_) continue;
+        b->started_ = true;
+        guarded(*b, "onStart", [b] { b->onStart(); });
+        if (b->live_ && b->alive()) addToFrameList(*b);
+    }
+    startQueue_.clear();
+}
+
+void Runtime::queueContact(Object& trigger, Object& body) { contacts_.emplace_back(&trigger, &body); }
+
+void Runtime::runContacts() {
+    auto contacts = std::move(contacts_);
+    contacts_.clear();
+    for (auto& [triggerRef, bodyRef] : contacts) {
+        // Both sides hear of the contact, each told about the other.
+        for (int side = 0; side < 2; ++side) {
+            Object* self = side == 0 ? triggerRef.get() : bodyRef.get();
+            Object* other = side == 0 ? bodyRef.get() : triggerRef.get();
+            if (!self || !other || !self->activeInHierarchy()) continue;
+            for (std::size_t i = 0; i < self->componentCount(); ++i) {
+                auto* b = dynamic_cast<Behaviour*>(self->component(i));
+                if (!b || !b->live_ || !b->alive()) continue;
+                guarded(*b, "onTrigger", [b, other] { b->onTrigger(*other); });
+                if (!triggerRef.get() || !bodyRef.get()) break;
+            }
+        }
+    }
+}
+
+void Runtime::runFrameCallbacks() {
+    if (frameListUnsorted_) {
+        std::erase(frameList_, nullptr);
+        frameHoles_ = 0;
+        std::stable_sort(frameList_.begin(), frameList_.end(),
+                         [](const Behaviour* a, const Behaviour* b) { return a->order_ < b->order_; });
+        for (std::size_t i = 0; i < frameList_.size(); ++i) frameList_[i]->frameSlot_ = static_cast<std::uint32_t>(i);
+        frameListUnsorted_ = false;
+    }
+    // Index loop: callbacks may enable behaviours (appended, run next frame) or
+    // disable them (their entry turns null).
+    const std::size_t count = frameList_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = frameList_[i];
+        if (!b) continue;
+        try {
+            b->onFrame();
+        } catch (...) {
+            reportError(*b, "onFrame", std::current_exception());
+        }
+    }
+    if (frameHoles_ > 64 && frameHoles_ * 4 > frameList_.size()) {
+        std::size_t out = 0;
+        for (Behaviour* b : frameList_) {
+            if (!b) continue;
+            b->frameSlot_ = static_cast<std::uint32_t>(out);
+            frameList_[out++] = b;
+        }
+        frameList_.resize(out);
+        frameHoles_ = 0;
+    }
+}
+
+void Runtime::addToFrameList(Behaviour& b) {
+    if (!b.classInfo().hasFrameCallback() || b.frameSlot_ != UINT32_MAX) return;
+    if (!frameList_.empty() && frameList_.back() && frameList_.back()->order_ > b.order_) frameListUnsorted_ = true;
+    b.frameSlot_ = static_cast<std::uint32_t>(frameList_.size());
+    frameList_.push_back(&b);
+}
+
+void Runtime::removeFromFrameList(Behaviour& b) {
+    if (b.frameSlot_ == UINT32_MAX) return;
+    frameList_[b.frameSlot_] = nullptr;
+    b.frameSlot_ = UINT32_MAX;
+    ++frameHoles_;
+}
+
+void Runtime::queueTransformSync(Object& o) { transformSync_.emplace_back(&o); }
+
+void Runtime::syncTransforms() {
+    for (auto& ref : transformSync_) {
+        if (Object* o = ref.get()) {
+            o->queuedForSync_ = false;
+            o->worldMatrix();
+        }
+    }
+    transformSync_.clear();
+}
+
+void Runtime::collectGarbage() { graveyard_.clear(); }
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void Runtime::behaviourStateChanged(Behaviour& b) {
+    if (!b.alive()) return;
+    Object& o = b.object();
+    if (o.activeInHierarchy() && !b.created_) {
+        b.created_ = true;
+        guarded(b, "onCreate", [&b] { b.onCreate(); });
+        if (!b.alive()) return;
+    }
+    bool live = b.enabled_ && o.activeInHierarchy();
+    if (live && !b.live_) {
+        // Bookkeeping first: the callback may disable the behaviour again.
+        b.live_ = true;
+        if (b.started_) {
+            addToFrameList(b);
+        } else if (!b.startQueued_) {
+            b.startQueued_ = true;
+            startQueue_.emplace_back(&b);
+        }
+        guarded(b, "onEnable", [&b] { b.onEnable(); });
+    } else if (!live && b.live_) {
+        b.live_ = false;
+        removeFromFrameList(b);
+        guarded(b, "onDisable", [&b] { b.onDisable(); });
+    }
+    if (!o.activeInHierarchy()) b.stopAllRoutines();
+}
+
+void Runtime::reportError(const Component& target, const char* what, std::exception_ptr error) {
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "unknown error";
+    }
+    log::error(message + " (in " + target.describe() + ", " + what + ")");
+}
+
+// ---------------------------------------------------------------------------
+// Scenes and objects
+
+void Runtime::loadScene(std::string name) { pendingScene_ = std::move(name); }
+
+void Runtime::switchScene() {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    std::unique_ptr<Scene> next;
+    try {
+        next = library_->buildScene(name);
+    } catch (const std::exception& e) {
+        // A broken scene file never takes the running scene down.
+        log::error(std::string("cannot load scene ") + name + ": " + e.what());
+        return;
+    }
+    while (active_->rootCount() > 0) destroy(*active_->root(0));
+    active_ = std::move(next);
+    // Creation callbacks in file order; starts follow at step 3 of this frame.
+    for (std::size_t i = 0; i < active_->rootCount(); ++i) {
+        Object* root = active_->root(i);
+        root->attachToScene(active_.get());
+    }
+    for (std::size_t i = 0; i < active_->rootCount(); ++i) active_->root(i)->refreshActive();
+}
+
+Object* Runtime::find(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view sceneName = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (Scene* s : {active_.get(), persistent_.get()})
+        if (s->name() == sceneName && !rest.empty())
+            if (Object* o = s->find(rest)) return o;
+    return nullptr;
+}
+
+void Runtime::keepAcrossLoads(Object& object) {
+    if (object.scene() == persistent_.get() && !object.parent()) return;
+    if (object.parent()) object.setParent(nullptr, true);
+    Scene* from = object.scene();
+    if (!from) return;
+    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == &object; });
+    auto owned = std::move(*it);
+    from->roots_.erase(it);
+    persistent_->roots_.push_back(std::move(owned));
+    object.attachToScene(persistent_.get());
+}
+
+Object& Runtime::createObject(std::string name, Object* parent) {
+    return attach(ObjectFactory::make(std::move(name)), parent);
+}
+
+Object& Runtime::attach(std::unique_ptr<Object> tree, Object* parent) {
+    Object& o = parent ? ObjectFactory::addChild(*parent, std::move(tree)) : ObjectFactory::addRoot(*active_, std::move(tree));
+    o.attachToScene(parent ? parent->scene() : active_.get());
+    o.markDirtySlow();
+    o.refreshActive();
+    return o;
+}
+
+Object* Runtime::instantiate(const Template& from, Object* parent) {
+    std::unique_ptr<Object> tree;
+    try {
+        tree = library_->buildTemplate(from.name());
+    } catch (const std::exception& e) {
+        log::error("cannot instantiate template " + from.name() + ": " + e.what());
+        return nullptr;
+    }
+    return &attach(std::move(tree), parent);
+}
+
+Object* Runtime::instantiate(const Template& from, Vec3 position, Quat rotation, Object* parent) {
+    std::unique_ptr<Object> tree;
+    try {
+        tree = library_->buildTemplate(from.name());
+    } catch (const std::exception& e) {
+        log::error("cannot instantiate template " + from.name() + ": " + e.what());
+        return nullptr;
+    }
+    // Placed before creation callbacks run, so they see the final pose.
+    Object* p = parent;
+    Quat parentRot = p ? p->rotation() : Quat{};
+    Vec3 rel = parentRot.conjugate().rotate(position - (p ? p->position() : Vec3{}));
+    tree->setLocalPosition(rel);
+    tree->setLocalRotation(parentRot.conjugate() * rotation);
+    return &attach(std::move(tree), parent);
+}
+
+void Runtime::destroy(Object& object) {
+    if (object.destroyed_) return;
+    std::function<void(Object&)> mark = [&](Object& o) {
+        o.destroyed_ = true;
+        for (auto& c : o.children_) mark(*c);
+    };
+    mark(object);
+    // Disable callbacks (and routines stopped) while the tree is still whole.
+    object.activeSelf_ = false;
+    bool wasActive = object.activeInHierarchy_;
+    if (wasActive) object.refreshActive();
+    destroyTree(object);
+
+    std::vector<std::unique_ptr<Object>>* owner =
+        object.parent_ ? &object.parent_->children_ : object.scene_ ? &object.scene_->roots_ : nullptr;
+    if (owner) {
+        auto it = std::find_if(owner->begin(), owner->end(), [&](auto& p) { return p.get() == &object; });
+        if (it != owner->end()) {
+            graveyard_.push_back(std::move(*it));
+            owner->erase(it);
+        }
+    }
+}
+
+void Runtime::destroyTree(Object& o) {
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            b->stopAllRoutines();
+            if (b->created_) guarded(*b, "onDestroy", [b] { b->onDestroy(); });
+            removeFromFrameList(*b);
+            b->stopAllRoutines();  // onDestroy may have started one
+        }
+        c->releaseHandle();
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) destroyTree(*o.children_[i]);
+    o.releaseHandle();
+}
+
+}  // namespace engine

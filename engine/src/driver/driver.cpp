@@ -1,0 +1,270 @@
+#include "driver/driver.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "engine/log.h"
+#include "engine/pref_store.h"
+#include "engine/runtime.h"
+#include "engine/scene_event.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+
+namespace engine::driver {
+namespace {
+
+void forEachObject(const Scene& scene, const std::function<void(Object&)>& visit) {
+    std::function<void(Object&)> walk = [&](Object& o) {
+        visit(o);
+        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+    };
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) walk(*scene.root(i));
+}
+
+std::string formatFloat(double v) {
+    // Floats always show a decimal point, so 1.0 reads apart from the int 1.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    std::string s = buf;
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    return s;
+}
+
+Value parseArg(const OpInfo& op, const Command& c, Runtime& rt) {
+    const std::string& a = c.text2;
+    auto bad = [&](const char* wanted) -> Value {
+        throw DriverError(c.text + " takes " + std::string(wanted) + ", found \"" + a + "\"");
+    };
+    if (op.arg == ArgType::None) {
+        if (c.hasArg) throw DriverError(c.text + " takes no argument");
+        return {};
+    }
+    if (!c.hasArg) throw DriverError(c.text + " takes an argument (" + argTypeName(op.arg) + ")");
+    switch (op.arg) {
+        case ArgType::Int: {
+            char* end = nullptr;
+            long v = std::strtol(a.c_str(), &end, 10);
+            if (!end || *end || a.empty() || v < INT32_MIN || v > INT32_MAX) return bad("a whole number");
+            return static_cast<int>(v);
+        }
+        case ArgType::Float: {
+            char* end = nullptr;
+            float v = std::strtof(a.c_str(), &end);
+            if (!end || *end || a.empty() || !std::isfinite(v)) return bad("a number");
+            return v;
+        }
+        case ArgType::Bool:
+            if (a == "true" || a == "1") return true;
+            if (a == "false" || a == "0") return false;
+            return bad("true or false");
+        case ArgType::String: return a;
+        case ArgType::Object: {
+            Object* o = rt.find(a);
+            if (!o) throw DriverError("no object at " + a);
+            return Ref<Object>(o);
+        }
+        case ArgType::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+struct Driver::State {
+    std::unique_ptr<PrefStore> prefs;
+    std::unique_ptr<Runtime> runtime;
+    int sink = 0;
+    bool booted = false;
+    bool keyUpPending = false;
+    std::ofstream runLog;
+};
+
+Driver::Driver(DriverOptions options, std::FILE* out)
+    : options_(std::move(options)), out_(out), state_(std::make_unique<State>()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    state_->runLog.open(options_.dataDir / "last-run.log", std::ios::trunc);
+    state_->sink = log::addSink([this](LogLevel, std::string_view text) {
+        double t = state_->runtime ? state_->runtime->realTime() : 0.0;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
+        std::string line = stamp + std::string(text);
+        std::fprintf(out_, "%s\n", line.c_str());
+        if (state_->runLog) state_->runLog << line << '\n';
+    });
+    state_->prefs = std::make_unique<PrefStore>(options_.dataDir / "prefs.json");
+    RuntimeConfig config;
+    config.sceneDir = options_.sceneDir;
+    config.firstScene = options_.firstScene;
+    config.seed = options_.seed;
+    state_->runtime = std::make_unique<Runtime>(config);
+    Runtime& rt = *state_->runtime;
+    rt.services().prefs = state_->prefs.get();
+    // Saved at the end of every frame in which a value changed.
+    rt.addEndOfFrameStep([this] {
+        if (state_->prefs->dirty()) state_->prefs->save();
+    });
+}
+
+Driver::~Driver() {
+    state_->runtime.reset();
+    if (state_->prefs) state_->prefs->save();
+    log::removeSink(state_->sink);
+}
+
+void Driver::say(const std::string& line) {
+    std::fprintf(out_, "# %s\n", line.c_str());
+    if (state_->runLog) state_->runLog << "# " << line << '\n';
+}
+
+int Driver::run(const std::vector<Command>& script) {
+    for (const Command& c : script) {
+        if (state_->runtime->quitRequested()) break;
+        try {
+            execute(c);
+        } catch (const std::exception& e) {
+            std::fprintf(out_, "# error: script line %d: %s\n", c.line, e.what());
+            std::fflush(out_);
+            return 1;
+        }
+    }
+    if (state_->runtime->quitRequested()) say("quit");
+    std::fflush(out_);
+    return 0;
+}
+
+void Driver::runFrames(long long count) {
+    Runtime& rt = *state_->runtime;
+    if (!state_->booted) throw DriverError("the game has not booted yet (add a boot line first)");
+    for (long long i = 0; i < count && !rt.quitRequested(); ++i) {
+        rt.frame(kStep);
+        if (state_->keyUpPending) {
+            state_->keyUpPending = false;
+            rt.input().releaseKey(Key::Up);
+        }
+    }
+}
+
+void Driver::execute(const Command& c) {
+    Runtime& rt = *state_->runtime;
+    auto needBoot = [&] {
+        if (!state_->booted) throw DriverError("the game has not booted yet (add a boot line first)");
+    };
+    auto objectAt = [&](const std::string& path) -> Object& {
+        Object* o = rt.find(path);
+        if (!o) throw DriverError("no object at " + path);
+        return *o;
+    };
+    auto notYet = [&](const char* what) {
+        throw DriverError(std::string(what) + " is not part of this build yet");
+    };
+
+    switch (c.op) {
+        case Op::Network: notYet("the network service"); break;
+        case Op::Memory: notYet("the device service"); break;
+        case Op::Ads:
+        case Op::AdsAutoclose:
+        case Op::Ad: notYet("the test ad network"); break;
+        case Op::Analytics: notYet("the analytics service"); break;
+        case Op::ClaimDaily: notYet("the daily reward calendar"); break;
+        case Op::Pref:
+            if (c.text == "int") state_->prefs->setInt(c.text2, static_cast<int>(c.number));
+            else state_->prefs->setFloat(c.text2, static_cast<float>(c.number));
+            break;
+        case Op::Prefs:
+            for (const auto& [key, value] : state_->prefs->entries()) {
+                if (auto* i = std::get_if<int>(&value)) say("pref " + key + "=" + std::to_string(*i));
+                else say("pref " + key + "=" + formatFloat(std::get<float>(value)));
+            }
+            break;
+        case Op::Boot:
+            if (state_->booted) throw DriverError("the game has already booted");
+            state_->booted = true;
+            rt.boot();
+            break;
+        case Op::Wait: runFrames(std::llround(c.number * 60.0)); break;
+        case Op::Frames: runFrames(static_cast<long long>(c.number)); break;
+        case Op::Call: {
+            needBoot();
+            auto dot = c.text.find('.');
+            std::string className = c.text.substr(0, dot), opName = c.text.substr(dot + 1);
+            const ClassInfo* type = ClassInfo::find(className);
+            if (!type || !type->isA(Component::staticClass())) throw DriverError("unknown class " + className);
+            const OpInfo* op = type->op(opName);
+            if (!op) throw DriverError("unknown operation " + c.text);
+            Value arg = parseArg(*op, c, rt);
+            std::vector<Component*> found;
+            for (Scene* s : {rt.activeScene(), &rt.persistentScene()})
+                forEachObject(*s, [&](Object& o) {
+                    for (std::size_t i = 0; i < o.componentCount(); ++i)
+                        if (o.component(i)->alive() && o.component(i)->classInfo().isA(*type))
+                            found.push_back(o.component(i));
+                });
+            if (found.empty()) throw DriverError("no " + className + " in the loaded scenes");
+            if (found.size() > 1)
+                throw DriverError(std::to_string(found.size()) + " instances of " + className + " in the loaded scenes");
+            Component& target = *found.front();
+            // As a scene event would: an error inside the operation is logged, the run goes on.
+            rt.guarded(target, op->name.c_str(), [&] { op->invoke(target, arg); });
+            break;
+        }
+        case Op::Press:
+        case Op::Hold:
+        case Op::Release: {
+            needBoot();
+            Object& o = objectAt(c.text);
+            auto* button = o.get<Button>();
+            if (!button) throw DriverError(c.text + " has no button");
+            if (c.op != Op::Release && !o.activeInHierarchy()) throw DriverError(c.text + " is not active");
+            if (c.op == Op::Press) {
+                button->click();
+            } else if (c.op == Op::Hold) {
+                button->pointerDown();
+            } else {
+                if (!button->held()) throw DriverError(c.text + " is not held");
+                button->pointerUp();
+            }
+            break;
+        }
+        case Op::Key:
+            needBoot();
+            rt.input().pressKey(Key::Up);
+            state_->keyUpPending = true;
+            break;
+        case Op::Enter: {
+            needBoot();
+            rt.queueContact(objectAt(c.text), objectAt(c.text2));
+            break;
+        }
+        case Op::Active: {
+            needBoot();
+            Object* o = rt.find(c.text);
+            if (!o) throw DriverError("no object at " + c.text);
+            say("active " + c.text + "=" + (o->activeInHierarchy() ? "1" : "0"));
+            break;
+        }
+        case Op::Text: {
+            needBoot();
+            Object& o = objectAt(c.text);
+            auto* label = o.get<Text>();
+            if (!label) throw DriverError(c.text + " has no text label");
+            say("text " + c.text + "=" + label->text);
+            break;
+        }
+        case Op::Scene: say("scene " + (rt.activeScene() ? rt.activeScene()->name() : std::string())); break;
+        case Op::Timescale: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", static_cast<double>(rt.timeScale()));
+            say(std::string("timescale ") + buf);
+            break;
+        }
+        case Op::Screenshot:
+            if (!options_.window) throw DriverError("screenshot needs a window (run without --headless)");
+            notYet("the renderer");
+            break;
+    }
+}
+
+}  // namespace engine::driver

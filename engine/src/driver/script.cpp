@@ -1,0 +1,199 @@
+#include "driver/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace engine::driver {
+namespace {
+
+std::vector<std::string> split(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        words.emplace_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool toNumber(const std::string& s, double& out) {
+    const char* begin = s.data();
+    const char* end = begin + s.size();
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool toCount(const std::string& s, double& out) {
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size() || v < 0) return false;
+    out = static_cast<double>(v);
+    return true;
+}
+
+}  // namespace
+
+std::vector<Command> parseScript(std::string_view text) {
+    std::vector<Command> commands;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        auto end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        auto w = split(raw);
+        if (w.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        Command c{};
+        c.line = lineNo;
+        const std::string& verb = w[0];
+        auto need = [&](std::size_t n, const char* usage) {
+            if (w.size() != n) throw ScriptError(lineNo, std::string("usage: ") + usage);
+        };
+        auto oneOf = [&](const std::string& word, std::initializer_list<const char*> options, const char* usage) {
+            for (const char* o : options)
+                if (word == o) return;
+            throw ScriptError(lineNo, "unknown choice \"" + word + "\"; usage: " + usage);
+        };
+
+        if (verb == "network") {
+            need(2, "network online|offline");
+            oneOf(w[1], {"online", "offline"}, "network online|offline");
+            c.op = Op::Network;
+            c.text = w[1];
+        } else if (verb == "memory") {
+            need(2, "memory MB");
+            if (!toCount(w[1], c.number) || c.number <= 0) throw ScriptError(lineNo, "memory takes a size in MB");
+            c.op = Op::Memory;
+        } else if (verb == "ads") {
+            const char* usage =
+                "ads interstitial|rewarded|appopen|banner|mrec fill|nofill|fail N|fail-display, or ads autoclose "
+                "reward|skip|off";
+            if (w.size() >= 2 && w[1] == "autoclose") {
+                need(3, usage);
+                oneOf(w[2], {"reward", "skip", "off"}, usage);
+                c.op = Op::AdsAutoclose;
+                c.text = w[2];
+            } else {
+                if (w.size() < 3) throw ScriptError(lineNo, std::string("usage: ") + usage);
+                oneOf(w[1], {"interstitial", "rewarded", "appopen", "banner", "mrec"}, usage);
+                oneOf(w[2], {"fill", "nofill", "fail", "fail-display"}, usage);
+                c.op = Op::Ads;
+                c.text = w[1];
+                c.text2 = w[2];
+                if (w[2] == "fail") {
+                    need(4, usage);
+                    if (!toCount(w[3], c.number)) throw ScriptError(lineNo, "fail takes a count");
+                } else {
+                    need(3, usage);
+                }
+            }
+        } else if (verb == "analytics") {
+            need(2, "analytics available|unavailable");
+            oneOf(w[1], {"available", "unavailable"}, "analytics available|unavailable");
+            c.op = Op::Analytics;
+            c.text = w[1];
+        } else if (verb == "pref") {
+            need(4, "pref int|float KEY VALUE");
+            oneOf(w[1], {"int", "float"}, "pref int|float KEY VALUE");
+            c.op = Op::Pref;
+            c.text = w[1];
+            c.text2 = w[2];
+            if (w[1] == "int") {
+                long long v = 0;
+                auto [ptr, ec] = std::from_chars(w[3].data(), w[3].data() + w[3].size(), v);
+                if (ec != std::errc() || ptr != w[3].data() + w[3].size() || v < INT32_MIN || v > INT32_MAX)
+                    throw ScriptError(lineNo, "pref int takes a whole number, found \"" + w[3] + "\"");
+                c.number = static_cast<double>(v);
+            } else if (!toNumber(w[3], c.number)) {
+                throw ScriptError(lineNo, "pref float takes a number, found \"" + w[3] + "\"");
+            }
+        } else if (verb == "boot") {
+            need(1, "boot");
+            c.op = Op::Boot;
+        } else if (verb == "wait") {
+            need(2, "wait SECONDS");
+            if (!toNumber(w[1], c.number) || c.number < 0) throw ScriptError(lineNo, "wait takes seconds (0 or more)");
+            c.op = Op::Wait;
+        } else if (verb == "frames") {
+            need(2, "frames N");
+            if (!toCount(w[1], c.number)) throw ScriptError(lineNo, "frames takes a count");
+            c.op = Op::Frames;
+        } else if (verb == "call") {
+            if (w.size() < 2) throw ScriptError(lineNo, "usage: call CLASS.OPERATION [ARG]");
+            if (w[1].find('.') == std::string::npos || w[1].front() == '.' || w[1].back() == '.')
+                throw ScriptError(lineNo, "call names CLASS.OPERATION, found \"" + w[1] + "\"");
+            c.op = Op::Call;
+            c.text = w[1];
+            if (w.size() > 2) {
+                // The argument is the rest of the line, so texts may hold spaces.
+                std::string_view rest = raw.substr(raw.find(w[1]) + w[1].size());
+                auto hash = rest.find(" #");
+                if (hash != std::string_view::npos) rest = rest.substr(0, hash);
+                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+                while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+                if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+                c.text2 = std::string(rest);
+                c.hasArg = true;
+            }
+        } else if (verb == "press" || verb == "hold" || verb == "release") {
+            need(2, (verb + " PATH").c_str());
+            c.op = verb == "press" ? Op::Press : verb == "hold" ? Op::Hold : Op::Release;
+            c.text = w[1];
+        } else if (verb == "key") {
+            need(2, "key up");
+            oneOf(w[1], {"up"}, "key up");
+            c.op = Op::Key;
+            c.text = w[1];
+        } else if (verb == "enter") {
+            need(3, "enter TRIGGER_PATH BODY_PATH");
+            c.op = Op::Enter;
+            c.text = w[1];
+            c.text2 = w[2];
+        } else if (verb == "ad") {
+            need(2, "ad reward|skip|fail");
+            oneOf(w[1], {"reward", "skip", "fail"}, "ad reward|skip|fail");
+            c.op = Op::Ad;
+            c.text = w[1];
+        } else if (verb == "claim-daily") {
+            need(1, "claim-daily");
+            c.op = Op::ClaimDaily;
+        } else if (verb == "prefs") {
+            need(1, "prefs");
+            c.op = Op::Prefs;
+        } else if (verb == "active" || verb == "text") {
+            need(2, (verb + " PATH").c_str());
+            c.op = verb == "active" ? Op::Active : Op::Text;
+            c.text = w[1];
+        } else if (verb == "scene") {
+            need(1, "scene");
+            c.op = Op::Scene;
+        } else if (verb == "timescale") {
+            need(1, "timescale");
+            c.op = Op::Timescale;
+        } else if (verb == "screenshot") {
+            need(2, "screenshot NAME");
+            for (char ch : w[1])
+                if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'))
+                    throw ScriptError(lineNo, "a screenshot name is letters, digits, - and _");
+            c.op = Op::Screenshot;
+            c.text = w[1];
+        } else {
+            throw ScriptError(lineNo, "unknown command \"" + verb + "\"");
+        }
+        commands.push_back(std::move(c));
+        if (end == text.size()) break;
+    }
+    return commands;
+}
+
+}  // namespace engine::driver

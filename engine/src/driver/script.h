@@ -1,0 +1,56 @@
+// Driver scripts: one command a line, '#' starts a comment. The whole script is
+// parsed before the game boots, so a typo on line 90 fails at once, not after
+// a minute of play.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::driver {
+
+enum class Op {
+    Network,        // text: online | offline
+    Memory,         // number: MB
+    Ads,            // text: format, text2: policy, number: N for "fail N"
+    AdsAutoclose,   // text: reward | skip | off
+    Analytics,      // text: available | unavailable
+    Pref,           // text: int | float, text2: key, number: value
+    Boot,
+    Wait,           // number: seconds
+    Frames,         // number: count
+    Call,           // text: Class.Operation, text2: argument (may be empty), hasArg
+    Press,          // text: path
+    Hold,
+    Release,
+    Key,            // text: up
+    Enter,          // text: trigger path, text2: body path
+    Ad,             // text: reward | skip | fail
+    ClaimDaily,
+    Prefs,
+    Active,         // text: path
+    Text,           // text: path
+    Scene,
+    Timescale,
+    Screenshot,     // text: name
+};
+
+struct Command {
+    Op op;
+    int line = 0;
+    std::string text, text2;
+    double number = 0;
+    bool hasArg = false;
+};
+
+class ScriptError : public std::runtime_error {
+public:
+    ScriptError(int line, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line) {}
+    int line;
+};
+
+std::vector<Command> parseScript(std::string_view text);
+
+}  // namespace engine::driver

@@ -1,0 +1,492 @@
+#include "engine/pref_store.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// A real store is well under a kilobyte; anything this big is not ours, and
+// reading it whole could exhaust memory on a small device.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix) {
+    fs::path out = file;
+    out += std::string(suffix);
+    return out;
+}
+
+fs::path folderOf(const fs::path& file) {
+    fs::path dir = file.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+// Keys go into JSON, which holds only Unicode text; refusing a bad key at the
+// write keeps one stray key from making every later save fail.
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0u) != 0x80u) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A key as it can be shown in a log line, whatever bytes it holds.
+std::string printable(std::string_view s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += ch;
+        } else {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out + "\"";
+}
+
+std::string shortDump(const Json& j) {
+    std::string text = j.dump(-1, ' ', true, Json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] ".
+std::string cleanJsonMessage(const std::string& what) {
+    if (!what.empty() && what[0] == '[') {
+        auto end = what.find("] ");
+        if (end != std::string::npos) return what.substr(end + 2);
+    }
+    return what;
+}
+
+enum class ReadResult { Missing, Ok, Bad };
+
+ReadResult readText(const fs::path& file, std::string& text, std::string& why) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        why = errnoText(errno);
+        return ReadResult::Bad;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = errnoText(errno);
+        ::close(fd);
+        return ReadResult::Bad;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return ReadResult::Bad;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        why = "file is " + std::to_string(st.st_size) + " bytes, far too large for a preference store";
+        ::close(fd);
+        return ReadResult::Bad;
+    }
+    text.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = errnoText(errno);
+            ::close(fd);
+            return ReadResult::Bad;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kMaxFileBytes) {
+            why = "file is far too large for a preference store";
+            ::close(fd);
+            return ReadResult::Bad;
+        }
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool parseStore(const std::string& text, std::map<std::string, PrefStore::Value>& out, std::string& why) {
+    out.clear();
+    if (text.empty()) {
+        why = "the file is empty";
+        return false;
+    }
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::exception& e) {
+        why = cleanJsonMessage(e.what());
+        return false;
+    }
+    if (!doc.is_object()) {
+        why = "the top level is not a JSON object";
+        return false;
+    }
+    for (const char* section : {"ints", "floats"}) {
+        auto it = doc.find(section);
+        if (it != doc.end() && !it->is_object()) {
+            why = std::string("\"") + section + "\" is not an object";
+            return false;
+        }
+    }
+    if (auto ints = doc.find("ints"); ints != doc.end()) {
+        for (const auto& [key, v] : ints->items()) {
+            bool ok = false;
+            if (v.is_number_integer() && !v.is_number_unsigned()) {
+                auto n = v.get<std::int64_t>();
+                ok = n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+            } else if (v.is_number_unsigned()) {
+                ok = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+            }
+            if (!ok) {
+                why = "int " + printable(key) + " is not a 32-bit integer (found " + shortDump(v) + ")";
+                return false;
+            }
+            out.emplace(key, static_cast<int>(v.get<std::int64_t>()));
+        }
+    }
+    if (auto floats = doc.find("floats"); floats != doc.end()) {
+        for (const auto& [key, v] : floats->items()) {
+            std::optional<float> f;
+            if (v.is_number()) {
+                double d = v.get<double>();
+                if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) f = static_cast<float>(d);
+            } else if (v.is_string()) {
+                const auto& s = v.get_ref<const std::string&>();
+                if (s == "nan") f = std::numeric_limits<float>::quiet_NaN();
+                if (s == "inf") f = std::numeric_limits<float>::infinity();
+                if (s == "-inf") f = -std::numeric_limits<float>::infinity();
+            }
+            if (!f) {
+                why = "float " + printable(key) + " is not a 32-bit float (found " + shortDump(v) + ")";
+                return false;
+            }
+            if (!out.emplace(key, *f).second) {
+                why = "key " + printable(key) + " is both an int and a float";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+enum class Load { Missing, Ok, Bad };
+
+Load loadFile(const fs::path& file, std::map<std::string, PrefStore::Value>& out, std::string& why) {
+    std::string text;
+    switch (readText(file, text, why)) {
+        case ReadResult::Missing: return Load::Missing;
+        case ReadResult::Bad: return Load::Bad;
+        case ReadResult::Ok: break;
+    }
+    return parseStore(text, out, why) ? Load::Ok : Load::Bad;
+}
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    return buf;
+}
+
+// Moves an unreadable file out of the way under a name that is not taken yet,
+// so it is kept for a look later and the next save cannot overwrite it.
+std::optional<fs::path> setAside(const fs::path& file, std::string& why) {
+    const std::string stamp = utcStamp();
+    fs::path target = withSuffix(file, ".corrupt-" + stamp);
+    for (int n = 1;; ++n) {
+        std::error_code ec;
+        bool taken = fs::exists(fs::symlink_status(target, ec));
+        if (!taken) break;
+        target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
+    }
+    if (::rename(file.c_str(), target.c_str()) != 0) {
+        why = errnoText(errno);
+        return std::nullopt;
+    }
+    return target;
+}
+
+// Writes data under a temporary name, syncs it and renames it over target, so
+// target is at every moment either its old or its new complete content.
+bool replaceDurably(const fs::path& tmp, const fs::path& target, const std::string& data, std::string& why) {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot create " + tmp.filename().string() + ": " + errnoText(errno);
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        why = what + " " + tmp.filename().string() + ": " + errnoText(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    };
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("cannot sync");
+    if (::close(fd) != 0) {
+        why = "cannot close " + tmp.filename().string() + ": " + errnoText(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        why = "cannot rename " + tmp.filename().string() + " to " + target.filename().string() + ": " + errnoText(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool syncFolder(const fs::path& dir, std::string& why) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot open folder " + dir.string() + ": " + errnoText(errno);
+        return false;
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (!ok) why = "cannot sync folder " + dir.string() + ": " + errnoText(errno);
+    ::close(fd);
+    return ok;
+}
+
+std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
+    Json doc = {{"ints", Json::object()}, {"floats", Json::object()}};
+    Json& ints = doc["ints"];
+    Json& floats = doc["floats"];
+    for (const auto& [key, value] : values) {
+        if (const int* i = std::get_if<int>(&value)) {
+            ints[key] = *i;
+        } else {
+            float f = std::get<float>(value);
+            if (std::isnan(f)) floats[key] = "nan";
+            else if (std::isinf(f)) floats[key] = f > 0 ? "inf" : "-inf";
+            // float to double is exact, and the double is written with enough
+            // digits to read back bit for bit.
+            else floats[key] = static_cast<double>(f);
+        }
+    }
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace
+
+PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
+    if (file_.empty()) return;
+    try {
+        load();
+    } catch (const std::exception& e) {
+        // Only memory exhaustion gets here; the game still starts.
+        values_.clear();
+        log::error("prefs: cannot load " + file_.string() + ": " + e.what() + "; starting with an empty store");
+    }
+}
+
+void PrefStore::load() {
+    std::error_code ec;
+    fs::path dir = file_.parent_path();
+    if (!dir.empty()) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            log::error("prefs: cannot create data folder " + dir.string() + ": " + ec.message() +
+                       "; values stay in memory until it can be written");
+            return;
+        }
+    }
+
+    std::string why;
+    switch (loadFile(file_, values_, why)) {
+        case Load::Missing: values_.clear(); return;
+        case Load::Ok: return;
+        case Load::Bad: break;
+    }
+    values_.clear();
+
+    std::string message = "prefs: cannot read " + file_.string() + " (" + why + "); ";
+    std::string asideWhy;
+    if (auto aside = setAside(file_, asideWhy)) message += "moved it aside to " + aside->filename().string() + "; ";
+    else message += "could not move it aside (" + asideWhy + "); ";
+
+    const fs::path backup = withSuffix(file_, ".bak");
+    std::string backupWhy;
+    std::map<std::string, Value> restored;
+    switch (loadFile(backup, restored, backupWhy)) {
+        case Load::Missing: message += "no last good copy, starting with an empty store"; break;
+        case Load::Ok:
+            values_ = std::move(restored);
+            // Write the recovered values back under the proper name soon.
+            dirty_ = true;
+            message += "restored " + std::to_string(values_.size()) + " keys from the last good copy " +
+                       backup.filename().string();
+            break;
+        case Load::Bad: {
+            message += "the last good copy " + backup.filename().string() + " cannot be read either (" + backupWhy + ")";
+            if (auto aside = setAside(backup, asideWhy)) message += ", moved it aside to " + aside->filename().string();
+            message += "; starting with an empty store";
+            break;
+        }
+    }
+    log::error(message);
+}
+
+int PrefStore::getInt(const std::string& key, int fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : fallback;
+}
+
+float PrefStore::getFloat(const std::string& key, float fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : fallback;
+}
+
+bool PrefStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+void PrefStore::setInt(const std::string& key, int value) { set(key, value); }
+
+void PrefStore::setFloat(const std::string& key, float value) { set(key, value); }
+
+void PrefStore::set(const std::string& key, Value value) {
+    if (!isValidUtf8(key)) {
+        log::error("prefs: key " + printable(key) + " is not valid UTF-8; the write is refused");
+        return;
+    }
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second.index() == value.index()) {
+        bool same = std::holds_alternative<int>(value)
+                        ? std::get<int>(it->second) == std::get<int>(value)
+                        : std::bit_cast<std::uint32_t>(std::get<float>(it->second)) ==
+                              std::bit_cast<std::uint32_t>(std::get<float>(value));
+        if (same) return;
+    }
+    values_.insert_or_assign(key, value);
+    dirty_ = true;
+}
+
+void PrefStore::deleteKey(const std::string& key) {
+    if (values_.erase(key) != 0) dirty_ = true;
+}
+
+void PrefStore::deleteAll() {
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
+void PrefStore::save() {
+    if (!dirty_) return;
+    if (file_.empty()) {
+        dirty_ = false;
+        return;
+    }
+    std::string why;
+    bool saved = false;
+    try {
+        saved = writeAll(why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (saved) {
+        dirty_ = false;
+        if (!why.empty()) {
+            // The store itself is safe; only the spare copy is behind.
+            if (why != saveError_) log::warning("prefs: saved " + file_.string() + " but " + why);
+            saveError_ = why;
+        } else if (!saveError_.empty()) {
+            log::line("prefs: saving " + file_.string() + " works again");
+            saveError_.clear();
+        }
+        return;
+    }
+    if (why != saveError_)
+        log::error("prefs: cannot save " + file_.string() + ": " + why + "; values are kept in memory and saved later");
+    saveError_ = why;
+}
+
+// Returns false when the store is not on disk; true with `why` set when the
+// store is but the last good copy could not be refreshed.
+bool PrefStore::writeAll(std::string& why) {
+    const std::string data = serialize(values_);
+    const fs::path dir = folderOf(file_);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        why = "cannot create data folder " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path tmp = withSuffix(file_, ".tmp");
+    if (!replaceDurably(tmp, file_, data, why)) return false;
+    std::string backupWhy;
+    bool backupOk = replaceDurably(tmp, withSuffix(file_, ".bak"), data, backupWhy);
+    // One folder sync makes both renames durable.
+    if (!syncFolder(dir, why)) return false;
+    why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,734 @@
+// The scene file format (JSON, comments allowed):
+//
+//   NAME.scene     { "scene": "NAME", "include": ["NAME/levels.scene"], "objects": [ OBJECT... ] }
+//   fragment       { "include": [...], "objects": [...] }       (a file named by an include)
+//   prefabs/T.prefab   OBJECT                                   (a template, also placed with "prefab")
+//
+//   OBJECT: { "name": "Door", "tag": "Baby", "active": true,
+//             "position": [x, y, z], "rotation": [x, y, z] (degrees), "scale": s or [x, y, z],
+//             "components": [ { "class": "Button", "enabled": true, FIELD: VALUE... } ],
+//             "children": [ OBJECT... ] }
+//   a placed prefab: { "prefab": "HidingPlace", "name": "Wardrobe", "position": [...],
+//             "set": { "Lid:Animator.speed": 2, "Tamsel_HidePlaceID.hideIndex": 3, "Lid:active": false },
+//             "components": [...], "children": [...] }     (components and children are added)
+//
+// References name objects by path: "Panel/Button" starts at the root of the
+// prefab the field belongs to (the scene's roots for objects written in a scene
+// file), "/Canvas/Panel" always at the scene's roots, "." is the prefab's root.
+// A component field takes the path of an object that carries such a component.
+// A scene event is a list of { "on": PATH, "call": "Class.Operation", "arg": VALUE }.
+#include "scene/scene_library.h"
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "engine/class_info.h"
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/scene_event.h"
+#include "engine/template.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+SceneError::SceneError(std::string file_, std::string objectPath_, std::string field_, const std::string& message)
+    : std::runtime_error([&] {
+          std::string where;
+          auto part = [&where](const std::string& text) { where += (where.empty() ? "" : ", ") + text; };
+          if (!objectPath_.empty()) part("object " + objectPath_);
+          if (!field_.empty()) part("field " + field_);
+          std::string s = file_;
+          if (!where.empty()) s += (s.empty() ? "" : ": ") + where;
+          return s.empty() ? message : s + ": " + message;
+      }()),
+      file(std::move(file_)),
+      objectPath(std::move(objectPath_)),
+      field(std::move(field_)) {}
+
+struct SceneLibrary::Document {
+    std::string label;  // the file name as error lines show it
+    Json root;
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// FieldSource over a JSON value. Children are wrapped on demand and kept, so
+// references to them stay valid for the whole load.
+
+class JsonSource final : public FieldSource {
+public:
+    explicit JsonSource(const Json* value) : value_(value) {}
+
+    const Json& json() const { return *value_; }
+
+    Kind kind() const override {
+        switch (value_->type()) {
+            case Json::value_t::boolean: return Kind::Bool;
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+            case Json::value_t::number_float: return Kind::Number;
+            case Json::value_t::string: return Kind::String;
+            case Json::value_t::array: return Kind::Array;
+            case Json::value_t::object: return Kind::Object;
+            default: return Kind::Null;
+        }
+    }
+    bool asBool() const override { return value_->get<bool>(); }
+    double asNumber() const override { return value_->get<double>(); }
+    bool isInteger() const override {
+        if (value_->is_number_integer()) {
+            auto v = value_->get<std::int64_t>();
+            return v >= INT32_MIN && v <= INT32_MAX;
+        }
+        return false;
+    }
+    std::string asString() const override { return value_->get<std::string>(); }
+    std::size_t size() const override { return value_->is_array() ? value_->size() : 0; }
+    const FieldSource& at(std::size_t index) const override { return wrap(&(*value_)[index]); }
+    void forEachMember(const std::function<void(std::string_view, const FieldSource&)>& visit) const override {
+        for (auto it = value_->begin(); it != value_->end(); ++it) visit(it.key(), wrap(&it.value()));
+    }
+
+private:
+    const JsonSource& wrap(const Json* child) const {
+        children_.emplace_back(child);
+        return children_.back();
+    }
+    const Json* value_;
+    mutable std::deque<JsonSource> children_;
+};
+
+const Json* jsonOf(const FieldSource& source) { return &static_cast<const JsonSource&>(source).json(); }
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Names of scenes and templates become file names: keep them to plain words.
+bool plainName(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || c == ' ';
+    }) && name.find("..") == std::string_view::npos;
+}
+
+// Include paths stay inside the scene folder.
+bool safeRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptions: what a file says, with prefabs expanded and overrides applied,
+// before any object exists.
+
+struct FieldValue {
+    std::string name;
+    const Json* value;
+    const std::string* file;
+};
+
+struct ComponentDesc {
+    const ClassInfo* type = nullptr;
+    bool enabled = true;
+    std::vector<FieldValue> fields;
+    const std::string* file = nullptr;
+
+    void set(FieldValue v) {
+        for (auto& f : fields)
+            if (f.name == v.name) {
+                f = v;
+                return;
+            }
+        fields.push_back(v);
+    }
+};
+
+struct NodeDesc {
+    std::string name;
+    std::string tag;
+    bool active = true;
+    Vec3 position{};
+    Vec3 rotation{};
+    Vec3 scale = Vec3::one();
+    bool prefabRoot = false;
+    std::vector<ComponentDesc> components;
+    std::vector<NodeDesc> children;
+    const std::string* file = nullptr;
+};
+
+}  // namespace
+
+// One load: expands descriptions, builds the detached objects, then resolves
+// every reference. Any error aborts the load with a SceneError.
+class SceneBuild final : public LoadContext {
+public:
+    explicit SceneBuild(SceneLibrary& library) : library_(library) {}
+
+    // ---- descriptions
+
+    void collectFile(const SceneLibrary::Document& doc, bool topLevel, std::vector<NodeDesc>& out) {
+        if (std::find(fileStack_.begin(), fileStack_.end(), &doc) != fileStack_.end())
+            throw SceneError(doc.label, "", "include", "the file includes itself");
+        fileStack_.push_back(&doc);
+        const Json& root = doc.root;
+        if (!root.is_object()) throw SceneError(doc.label, "", "", "a scene file holds one JSON object");
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "scene") {
+                if (!it->is_string()) throw SceneError(doc.label, "", "scene", "expected the scene's name");
+                if (!topLevel) throw SceneError(doc.label, "", "scene", "an included file cannot name a scene");
+            } else if (key != "include" && key != "objects") {
+                throw SceneError(doc.label, "", key, "unknown key (expected scene, include, objects)");
+            }
+        }
+        if (auto it = root.find("objects"); it != root.end()) {
+            if (!it->is_array()) throw SceneError(doc.label, "", "objects", "expected a list of objects");
+            for (const Json& node : *it) out.push_back(describe(node, doc.label, ""));
+        }
+        if (auto it = root.find("include"); it != root.end()) {
+            if (!it->is_array()) throw SceneError(doc.label, "", "include", "expected a list of file names");
+            for (const Json& inc : *it) {
+                if (!inc.is_string() || !safeRelativePath(inc.get<std::string>()))
+                    throw SceneError(doc.label, "", "include",
+                                     "expected a file name inside the scene folder, found " + inc.dump());
+                const SceneLibrary::Document* child;
+                try {
+                    child = &library_.document(inc.get<std::string>());
+                } catch (const SceneError& e) {
+                    if (e.file.empty()) throw SceneError(doc.label, "", "include", e.what());
+                    throw;
+                }
+                collectFile(*child, false, out);
+            }
+        }
+        fileStack_.pop_back();
+    }
+
+    NodeDesc describe(const Json& node, const std::string& file, const std::string& parentPath) {
+        const std::string* filePtr = intern(file);
+        std::string path = parentPath;
+        if (!node.is_object()) throw SceneError(file, parentPath, "", "expected an object, found " + node.dump());
+        std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+        path = parentPath.empty() ? name : parentPath + "/" + name;
+
+        NodeDesc desc;
+        if (auto it = node.find("prefab"); it != node.end()) {
+            if (!it->is_string() || !plainName(it->get<std::string>()))
+                throw SceneError(file, path, "prefab", "expected a template name");
+            std::string prefab = it->get<std::string>();
+            if (std::find(prefabStack_.begin(), prefabStack_.end(), prefab) != prefabStack_.end())
+                throw SceneError(file, path, "prefab", "template " + prefab + " contains itself");
+            const SceneLibrary::Document* doc;
+            try {
+                doc = &library_.document("prefabs/" + prefab + ".prefab");
+            } catch (const SceneError& e) {
+                if (e.file.empty()) throw SceneError(file, path, "prefab", e.what());
+                throw;
+            }
+            prefabStack_.push_back(prefab);
+            desc = describe(doc->root, doc->label, parentPath);
+            prefabStack_.pop_back();
+            desc.prefabRoot = true;
+            if (name.empty()) name = desc.name;
+            path = parentPath.empty() ? name : parentPath + "/" + name;
+        } else if (name.empty()) {
+            throw SceneError(file, parentPath.empty() ? "(unnamed)" : parentPath + "/(unnamed)", "name",
+                             "every object needs a name");
+        }
+        desc.file = desc.file ? desc.file : filePtr;
+        if (!node.contains("prefab")) desc.file = filePtr;
+        desc.name = name;
+
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = *it;
+            if (key == "name" || key == "prefab") {
+                if (key == "name" && !v.is_string()) throw SceneError(file, path, "name", "expected a text");
+            } else if (key == "tag") {
+                if (!v.is_string()) throw SceneError(file, path, key, "expected a text");
+                desc.tag = v.get<std::string>();
+            } else if (key == "active") {
+                if (!v.is_boolean()) throw SceneError(file, path, key, "expected true or false");
+                desc.active = v.get<bool>();
+            } else if (key == "position" || key == "rotation" || key == "scale") {
+                applyTransform(desc, key, v, file, path);
+            } else if (key == "components") {
+                if (!v.is_array()) throw SceneError(file, path, key, "expected a list of components");
+                for (const Json& c : v) desc.components.push_back(describeComponent(c, file, path));
+            } else if (key == "children") {
+                if (!v.is_array()) throw SceneError(file, path, key, "expected a list of objects");
+                for (const Json& c : v) desc.children.push_back(describe(c, file, path));
+            } else if (key == "set") {
+                if (!node.contains("prefab")) throw SceneError(file, path, key, "\"set\" belongs to a placed prefab");
+            } else {
+                throw SceneError(file, path, key,
+                                 "unknown key (expected name, tag, active, position, rotation, scale, components, "
+                                 "children, prefab, set)");
+            }
+        }
+        if (auto it = node.find("set"); it != node.end() && node.contains("prefab")) {
+            if (!it->is_object()) throw SceneError(file, path, "set", "expected a group of overrides");
+            for (auto o = it->begin(); o != it->end(); ++o) applyOverride(desc, o.key(), *o, file, path);
+        }
+        return desc;
+    }
+
+    void applyTransform(NodeDesc& desc, const std::string& key, const Json& v, const std::string& file,
+                        const std::string& path) {
+        auto vec = [&](Vec3& out) {
+            if (key == "scale" && v.is_number()) {
+                float s = v.get<float>();
+                out = {s, s, s};
+                return;
+            }
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+                throw SceneError(file, path, key, "expected [x, y, z]");
+            out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        };
+        if (key == "position") vec(desc.position);
+        else if (key == "rotation") vec(desc.rotation);
+        else vec(desc.scale);
+    }
+
+    ComponentDesc describeComponent(const Json& c, const std::string& file, const std::string& path) {
+        if (!c.is_object()) throw SceneError(file, path, "components", "expected a component, found " + c.dump());
+        auto cls = c.find("class");
+        if (cls == c.end() || !cls->is_string()) throw SceneError(file, path, "components", "a component needs a \"class\"");
+        const ClassInfo* type = ClassInfo::find(cls->get<std::string>());
+        if (!type || !type->isA(Component::staticClass()) || !type->canCreate())
+            throw SceneError(file, path, cls->get<std::string>(), "unknown component class");
+        ComponentDesc desc;
+        desc.type = type;
+        desc.file = intern(file);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "class") continue;
+            if (key == "enabled") {
+                if (!it->is_boolean()) throw SceneError(file, path, type->name() + ".enabled", "expected true or false");
+                desc.enabled = it->get<bool>();
+                continue;
+            }
+            if (!type->field(key)) throw SceneError(file, path, type->name() + "." + key, "unknown field");
+            desc.fields.push_back({key, &*it, desc.file});
+        }
+        return desc;
+    }
+
+    // "[Child/Path:]Class.field", "[Child/Path:]active", "[Child/Path:]position" ...
+    void applyOverride(NodeDesc& root, const std::string& key, const Json& v, const std::string& file,
+                       const std::string& path) {
+        std::string target = key;
+        NodeDesc* node = &root;
+        std::string nodePath = path;
+        if (auto colon = key.find(':'); colon != std::string::npos) {
+            std::string childPath = key.substr(0, colon);
+            target = key.substr(colon + 1);
+            std::size_t start = 0;
+            while (start <= childPath.size()) {
+                auto end = childPath.find('/', start);
+                if (end == std::string::npos) end = childPath.size();
+                std::string part = childPath.substr(start, end - start);
+                auto it = std::find_if(node->children.begin(), node->children.end(),
+                                       [&](const NodeDesc& n) { return n.name == part; });
+                if (it == node->children.end())
+                    throw SceneError(file, path, key, "the prefab has no child " + childPath);
+                node = &*it;
+                start = end + 1;
+            }
+            nodePath = path + "/" + childPath;
+        }
+        if (target == "active") {
+            if (!v.is_boolean()) throw SceneError(file, nodePath, key, "expected true or false");
+            node->active = v.get<bool>();
+            return;
+        }
+        if (target == "tag") {
+            if (!v.is_string()) throw SceneError(file, nodePath, key, "expected a text");
+            node->tag = v.get<std::string>();
+            return;
+        }
+        if (target == "position" || target == "rotation" || target == "scale") {
+            applyTransform(*node, target, v, file, nodePath);
+            return;
+        }
+        auto dot = target.find('.');
+        if (dot == std::string::npos)
+            throw SceneError(file, nodePath, key, "expected Class.field, active, tag, position, rotation or scale");
+        std::string className = target.substr(0, dot), fieldName = target.substr(dot + 1);
+        auto comp = std::find_if(node->components.begin(), node->components.end(),
+                                 [&](const ComponentDesc& c) { return c.type->name() == className; });
+        if (comp == node->components.end())
+            throw SceneError(file, nodePath, key, "the object has no " + className + " component");
+        if (fieldName == "enabled") {
+            if (!v.is_boolean()) throw SceneError(file, nodePath, key, "expected true or false");
+            comp->enabled = v.get<bool>();
+            return;
+        }
+        if (!comp->type->field(fieldName)) throw SceneError(file, nodePath, key, "unknown field");
+        comp->set({fieldName, &v, intern(file)});
+    }
+
+    // ---- objects
+
+    std::unique_ptr<Object> build(const NodeDesc& desc, Object* base, const std::string& parentPath) {
+        auto object = ObjectFactory::make(desc.name);
+        std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
+        ObjectFactory::setActiveSelf(*object, desc.active);
+        object->setTag(desc.tag);
+        object->setLocalPosition(desc.position);
+        object->setLocalRotation(Quat::euler(desc.rotation));
+        object->setLocalScale(desc.scale);
+        Object* myBase = desc.prefabRoot ? object.get() : base;
+        for (const auto& c : desc.components) {
+            Component* component = object->addComponent(*c.type);
+            if (auto* b = dynamic_cast<Behaviour*>(component); b && !c.enabled) disabled_.push_back(b);
+            for (const auto& f : c.fields) {
+                current_ = {f.file, path, c.type->name() + "." + f.name, myBase};
+                JsonSource source(f.value);
+                try {
+                    c.type->field(f.name)->read(component, source, *this);
+                } catch (FieldError& e) {
+                    throw SceneError(*f.file, path, current_.field + e.where, e.what());
+                }
+            }
+        }
+        for (const auto& child : desc.children) ObjectFactory::addChild(*object, build(child, myBase, path));
+        return object;
+    }
+
+    // ---- references, resolved once every object exists
+
+    void resolveObject(const FieldSource& path, Ref<Object>& out) override {
+        pending_.push_back({current_, jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
+    }
+
+    void resolveComponent(const FieldSource& path, const ClassInfo& wanted,
+                          std::function<void(Component*)> assign) override {
+        pending_.push_back({current_, jsonOf(path),
+                            [this, &wanted, assign = std::move(assign)](Object* o) {
+                                if (!o) {
+                                    assign(nullptr);
+                                    return;
+                                }
+                                Component* c = o->getComponent(wanted);
+                                if (!c) throw FieldError(o->name() + " has no " + wanted.name() + " component");
+                                assign(c);
+                            }});
+    }
+
+    void resolveTemplate(const FieldSource& name, Template& out) override {
+        const Json& j = *jsonOf(name);
+        if (j.is_null()) {
+            out = Template();
+            return;
+        }
+        if (!j.is_string() || !plainName(j.get<std::string>())) throw FieldError("expected a template name");
+        std::string n = j.get<std::string>();
+        templates_.push_back({current_, n});
+        out = Template(n);
+    }
+
+    void resolveEvent(const FieldSource& bindings, SceneEvent& out) override {
+        const Json& list = *jsonOf(bindings);
+        out.clear();
+        if (!list.is_array()) throw FieldError("expected a list of { \"on\": PATH, \"call\": \"Class.Operation\" }");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json& b = list[i];
+            std::string where = "[" + std::to_string(i) + "]";
+            if (!b.is_object() || !b.contains("on") || !b.contains("call") || !b["call"].is_string())
+                throw FieldError("expected { \"on\": PATH, \"call\": \"Class.Operation\", \"arg\": VALUE }", where);
+            for (auto it = b.begin(); it != b.end(); ++it)
+                if (it.key() != "on" && it.key() != "call" && it.key() != "arg")
+                    throw FieldError("unknown key " + it.key(), where);
+            std::string call = b["call"].get<std::string>();
+            auto dot = call.find('.');
+            if (dot == std::string::npos) throw FieldError("expected Class.Operation, found " + call, where);
+            std::string className = call.substr(0, dot), opName = call.substr(dot + 1);
+            const ClassInfo* type = className == "Object" ? &objectOperations() : ClassInfo::find(className);
+            if (!type) throw FieldError("unknown class " + className, where);
+            const OpInfo* op = type->op(opName);
+            if (!op) throw FieldError("unknown operation " + call, where);
+            const Json* argJson = b.contains("arg") ? &b["arg"] : nullptr;
+            Value arg;
+            if (op->arg == ArgType::None) {
+                if (argJson) throw FieldError(call + " takes no argument", where);
+            } else {
+                if (!argJson) throw FieldError(call + " takes an argument (" + argTypeName(op->arg) + ")", where);
+                arg = readArg(*argJson, op->arg, call, where);
+            }
+            out.add({{}, type, op, arg});
+            std::size_t index = out.bindings().size() - 1;
+            PendingContext ctx = current_;
+            ctx.field += where;
+            pending_.push_back({ctx, &b["on"],
+                                [&out, index, type](Object* o) {
+                                    if (!o) throw FieldError("a binding needs a target");
+                                    auto& binding = const_cast<SceneEvent::Binding&>(out.bindings()[index]);
+                                    if (type == &objectOperations()) {
+                                        binding.target = Ref<Handled>(o);
+                                        return;
+                                    }
+                                    Component* c = o->getComponent(*type);
+                                    if (!c) throw FieldError(o->name() + " has no " + type->name() + " component");
+                                    binding.target = Ref<Handled>(c);
+                                }});
+            if (op->arg == ArgType::Object) {
+                pending_.push_back({ctx, argJson,
+                                    [&out, index](Object* o) {
+                                        auto& binding = const_cast<SceneEvent::Binding&>(out.bindings()[index]);
+                                        binding.arg = Ref<Object>(o);
+                                    }});
+            }
+        }
+    }
+
+    Value readArg(const Json& j, ArgType type, const std::string& call, const std::string& where) {
+        auto fail = [&](const char* wanted) -> Value {
+            throw FieldError(call + " takes " + wanted + ", found " + j.dump(), where);
+        };
+        switch (type) {
+            case ArgType::Int:
+                if (!j.is_number_integer()) return fail("a whole number");
+                return static_cast<int>(j.get<std::int64_t>());
+            case ArgType::Float:
+                if (!j.is_number()) return fail("a number");
+                return j.get<float>();
+            case ArgType::Bool:
+                if (!j.is_boolean()) return fail("true or false");
+                return j.get<bool>();
+            case ArgType::String:
+                if (!j.is_string()) return fail("a text");
+                return j.get<std::string>();
+            case ArgType::Object:
+                if (!j.is_string() && !j.is_null()) return fail("an object path");
+                return Ref<Object>();
+            case ArgType::None: break;
+        }
+        return {};
+    }
+
+    // roots: the scene's roots (or the template's single root).
+    void resolveAll(const std::vector<Object*>& roots, bool isTemplate) {
+        for (auto& p : pending_) {
+            Object* target = nullptr;
+            const Json& j = *p.path;
+            try {
+                if (j.is_null()) {
+                    target = nullptr;
+                } else if (!j.is_string()) {
+                    throw FieldError("expected an object path, found " + j.dump());
+                } else {
+                    target = lookup(j.get<std::string>(), p.ctx.base, roots, isTemplate);
+                }
+                p.assign(target);
+            } catch (FieldError& e) {
+                throw SceneError(*p.ctx.file, p.ctx.objectPath, p.ctx.field + e.where, e.what());
+            }
+        }
+        for (auto& t : templates_) {
+            try {
+                library_.checkTemplate(t.name);
+            } catch (const std::exception& e) {
+                throw SceneError(*t.ctx.file, t.ctx.objectPath, t.ctx.field, e.what());
+            }
+        }
+    }
+
+    Object* lookup(const std::string& path, Object* base, const std::vector<Object*>& roots, bool isTemplate) {
+        if (path == ".") {
+            if (!base) throw FieldError("\".\" names a prefab's root; this object is not in a prefab");
+            return base;
+        }
+        std::string_view p = path;
+        bool absolute = !p.empty() && p.front() == '/';
+        if (absolute) {
+            if (isTemplate) throw FieldError("a template cannot name scene objects (" + path + ")");
+            p.remove_prefix(1);
+            base = nullptr;
+        }
+        if (p.empty()) throw FieldError("empty object path");
+        std::vector<Object*> matches;
+        if (base) {
+            findAll(*base, p, matches);
+        } else {
+            auto slash = p.find('/');
+            std::string_view first = p.substr(0, slash);
+            for (Object* r : roots) {
+                if (r->name() != first) continue;
+                if (slash == std::string_view::npos) matches.push_back(r);
+                else findAll(*r, p.substr(slash + 1), matches);
+            }
+        }
+        if (matches.empty()) throw FieldError("no object at " + path);
+        if (matches.size() > 1) throw FieldError(std::to_string(matches.size()) + " objects answer to " + path);
+        return matches.front();
+    }
+
+    static void findAll(Object& from, std::string_view path, std::vector<Object*>& out) {
+        auto slash = path.find('/');
+        std::string_view first = path.substr(0, slash);
+        for (std::size_t i = 0; i < from.childCount(); ++i) {
+            Object* c = from.child(i);
+            if (c->name() != first) continue;
+            if (slash == std::string_view::npos) out.push_back(c);
+            else findAll(*c, path.substr(slash + 1), out);
+        }
+    }
+
+    void applyDisabled() {
+        // Set after every field is read: nothing runs until the runtime attaches the tree.
+        for (Behaviour* b : disabled_) b->setEnabled(false);
+    }
+
+    const std::string* intern(const std::string& s) {
+        for (auto& f : files_)
+            if (*f == s) return f.get();
+        files_.push_back(std::make_unique<std::string>(s));
+        return files_.back().get();
+    }
+
+private:
+    struct PendingContext {
+        const std::string* file = nullptr;
+        std::string objectPath;
+        std::string field;
+        Object* base = nullptr;
+    };
+    struct Pending {
+        PendingContext ctx;
+        const Json* path;
+        std::function<void(Object*)> assign;
+    };
+    struct PendingTemplate {
+        PendingContext ctx;
+        std::string name;
+    };
+
+    SceneLibrary& library_;
+    std::vector<const SceneLibrary::Document*> fileStack_;
+    std::vector<std::string> prefabStack_;
+    std::vector<Pending> pending_;
+    std::vector<PendingTemplate> templates_;
+    std::vector<Behaviour*> disabled_;
+    std::vector<std::unique_ptr<std::string>> files_;
+    PendingContext current_;
+};
+
+SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+SceneLibrary::~SceneLibrary() = default;
+
+const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std::string_view text) {
+    auto doc = std::make_unique<Document>();
+    doc->label = label;
+    try {
+        doc->root = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const Json::parse_error& e) {
+        std::string what = e.what();
+        // Keep the parser's own reason, without its error number prefix.
+        if (auto colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
+        throw SceneError(label, "", "", "not valid JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": " + what);
+    }
+    return *documents_.insert_or_assign(label, std::move(doc)).first->second;
+}
+
+const SceneLibrary::Document& SceneLibrary::document(const std::string& relativePath) {
+    if (auto it = documents_.find(relativePath); it != documents_.end()) return *it->second;
+    std::filesystem::path file = dir_ / relativePath;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string());
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return adopt(relativePath, buffer.str());
+}
+
+bool SceneLibrary::sceneExists(const std::string& name) const {
+    return plainName(name) && std::filesystem::exists(dir_ / (name + ".scene"));
+}
+
+namespace {
+
+std::unique_ptr<Scene> buildFrom(SceneBuild& build, const SceneLibrary::Document& doc, const std::string& name) {
+    std::vector<NodeDesc> nodes;
+    build.collectFile(doc, true, nodes);
+    auto scene = std::make_unique<Scene>(name);
+    std::vector<Object*> roots;
+    for (const auto& node : nodes) {
+        roots.push_back(&ObjectFactory::addRoot(*scene, build.build(node, nullptr, "")));
+    }
+    build.resolveAll(roots, false);
+    build.applyDisabled();
+    return scene;
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> SceneLibrary::buildScene(const std::string& name) {
+    if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a scene name");
+    // Re-read on every load: a designer may have changed the file meanwhile.
+    documents_.clear();
+    const Document& doc = document(name + ".scene");
+    SceneBuild build(*this);
+    return buildFrom(build, doc, name);
+}
+
+std::unique_ptr<Scene> SceneLibrary::buildSceneText(std::string_view text, const std::string& label) {
+    documents_.erase(label);
+    const Document& doc = adopt(label, text);
+    SceneBuild build(*this);
+    std::string name = doc.root.is_object() && doc.root.contains("scene") && doc.root["scene"].is_string()
+                           ? doc.root["scene"].get<std::string>()
+                           : label;
+    return buildFrom(build, doc, name);
+}
+
+std::unique_ptr<Object> SceneLibrary::buildTemplate(const std::string& name) {
+    if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a template name");
+    const Document& doc = document("prefabs/" + name + ".prefab");
+    SceneBuild build(*this);
+    Json placed = {{"prefab", name}};
+    NodeDesc desc = build.describe(placed, doc.label, "");
+    auto root = build.build(desc, nullptr, "");
+    build.resolveAll({root.get()}, true);
+    build.applyDisabled();
+    return root;
+}
+
+void SceneLibrary::checkTemplate(const std::string& name) {
+    // Once per library, and marked first, so that a template naming itself ends.
+    if (!checkedTemplates_.insert(name).second) return;
+    try {
+        buildTemplate(name);
+    } catch (...) {
+        checkedTemplates_.erase(name);
+        throw;
+    }
+}
+
+}  // namespace engine

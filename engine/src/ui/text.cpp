@@ -1,0 +1,11 @@
+#include "engine/ui/text.h"
+
+namespace engine {
+
+ENGINE_REGISTER(Text, Component) {
+    c.field("text", &Text::text);
+    c.field("color", &Text::color);
+    c.field("fontSize", &Text::fontSize);
+}
+
+}  // namespace engine

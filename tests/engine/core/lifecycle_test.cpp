@@ -1,0 +1,144 @@
+// The lifecycle contract: order within a scene load, later activation, enable
+// and disable, destroy, and errors that stay inside the behaviour that threw.
+#include <gtest/gtest.h>
+
+#include "support/test_runtime.h"
+
+using engine::Object;
+using test::Probe;
+using Events = std::vector<std::string>;
+
+namespace {
+
+class Lifecycle : public test::RuntimeTest {};
+
+const char* kTwoObjects = R"({ "scene": "Main", "objects": [
+  { "name": "A", "components": [ { "class": "Probe", "label": "a" } ],
+    "children": [ { "name": "Child", "components": [ { "class": "Probe", "label": "child" } ] } ] },
+  { "name": "B", "components": [ { "class": "Probe", "label": "b" } ] },
+  { "name": "Hidden", "active": false, "components": [ { "class": "Probe", "label": "hidden" } ] },
+  { "name": "Off", "components": [ { "class": "Probe", "label": "off", "enabled": false } ] }
+] })";
+
+TEST_F(Lifecycle, SceneLoadCreatesEverythingBeforeAnyStart) {
+    writeFile("Main.scene", kTwoObjects);
+    load("Main");
+    // Creation runs for objects active in the file (a disabled behaviour is still
+    // created); starts follow in the same frame, after every creation.
+    EXPECT_EQ(Probe::events, (Events{"a:create", "a:enable", "child:create", "child:enable", "b:create", "b:enable",
+                                     "off:create", "a:start", "child:start", "b:start"}));
+    EXPECT_EQ(find("Main/A").get<Probe>()->counter, 1);  // first per-frame call in the loading frame
+}
+
+TEST_F(Lifecycle, LaterActivationCreatesThenStartsNextFrame) {
+    writeFile("Main.scene", kTwoObjects);
+    load("Main");
+    Probe::events.clear();
+    Object& hidden = find("Main/Hidden");
+    hidden.setActive(true);
+    EXPECT_EQ(Probe::events, (Events{"hidden:create", "hidden:enable"}));
+    frames(1);
+    EXPECT_EQ(Probe::events.back(), "hidden:start");
+    EXPECT_EQ(hidden.get<Probe>()->counter, 1);
+
+    // Deactivating and activating again: no second creation or start.
+    Probe::events.clear();
+    hidden.setActive(false);
+    hidden.setActive(true);
+    frames(1);
+    EXPECT_EQ(Probe::events, (Events{"hidden:disable", "hidden:enable"}));
+}
+
+TEST_F(Lifecycle, ParentDeactivationReachesChildrenAndStopsFrames) {
+    writeFile("Main.scene", kTwoObjects);
+    load("Main");
+    Probe::events.clear();
+    Object& a = find("Main/A");
+    a.setActive(false);
+    EXPECT_EQ(Probe::events, (Events{"a:disable", "child:disable"}));
+    EXPECT_FALSE(find("Main/A/Child").activeInHierarchy());
+    EXPECT_TRUE(find("Main/A/Child").activeSelf());
+    int before = find("Main/A/Child").get<Probe>()->counter;
+    frames(3);
+    EXPECT_EQ(find("Main/A/Child").get<Probe>()->counter, before);
+}
+
+TEST_F(Lifecycle, EnablingAComponentStartsItOnce) {
+    writeFile("Main.scene", kTwoObjects);
+    load("Main");
+    auto* off = find("Main/Off").get<Probe>();
+    Probe::events.clear();
+    off->setEnabled(true);
+    frames(1);
+    off->setEnabled(false);
+    off->setEnabled(true);
+    frames(1);
+    EXPECT_EQ(Probe::events, (Events{"off:enable", "off:start", "off:disable", "off:enable"}));
+    EXPECT_EQ(off->counter, 2);
+}
+
+TEST_F(Lifecycle, DestroyDisablesThenDestroysAndEmptiesHandles) {
+    writeFile("Main.scene", kTwoObjects);
+    load("Main");
+    Probe::events.clear();
+    Object& a = find("Main/A");
+    engine::Ref<Object> ref(&a);
+    engine::Ref<Probe> childProbe(find("Main/A/Child").get<Probe>());
+    rt->destroy(a);
+    EXPECT_EQ(Probe::events, (Events{"a:disable", "child:disable", "a:destroy", "child:destroy"}));
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childProbe);
+    EXPECT_EQ(rt->find("Main/A"), nullptr);
+    EXPECT_THROW(ref->name(), engine::MissingReference);
+    EXPECT_THROW(childProbe->Bump(), engine::MissingReference);
+    frames(1);  // the memory goes now; the handles stay empty
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, ErrorInOneBehaviourIsLoggedAndOthersRunOn) {
+    writeFile("Main.scene", R"({ "objects": [
+      { "name": "Bad", "components": [ { "class": "Probe", "label": "bad", "throwOnFrame": true } ] },
+      { "name": "Good", "components": [ { "class": "Probe", "label": "good" } ] } ] })");
+    load("Main");
+    frames(2);
+    EXPECT_EQ(find("Main/Good").get<Probe>()->counter, 3);
+    EXPECT_EQ(find("Main/Bad").get<Probe>()->counter, 3);  // called every frame all the same
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_TRUE(log.contains("probe failed on purpose (in Probe on Main/Bad, onFrame)")) << log.lines.front();
+}
+
+TEST_F(Lifecycle, MissingReferenceInACallbackIsCaught) {
+    writeFile("Main.scene", R"({ "objects": [
+      { "name": "Target" },
+      { "name": "User", "components": [ { "class": "Probe", "label": "user", "other": "Target" } ] } ] })");
+    load("Main");
+    auto* user = find("Main/User").get<Probe>();
+    ASSERT_TRUE(user->other);
+    rt->destroy(find("Main/Target"));
+    EXPECT_FALSE(user->other);
+    rt->guarded(*user, "test", [&] { user->other->setActive(false); });
+    EXPECT_TRUE(log.contains("missing reference"));
+    EXPECT_TRUE(log.contains("Probe on Main/User"));
+}
+
+TEST_F(Lifecycle, PerFrameCallsFollowSceneOrder) {
+    writeFile("Main.scene", R"({ "objects": [
+      { "name": "First", "components": [ { "class": "Probe", "label": "1", "recordFrames": true } ] },
+      { "name": "Second", "components": [ { "class": "Probe", "label": "2", "recordFrames": true } ] } ] })");
+    load("Main");
+    // An object created later runs after those already in the scene; one that is
+    // re-enabled keeps its place.
+    auto& late = rt->createObject("Late");
+    auto* lateProbe = late.add<Probe>();
+    lateProbe->label = "late";
+    lateProbe->recordFrames = true;
+    frames(1);
+    auto& first = find("Main/First");
+    first.setActive(false);
+    first.setActive(true);
+    Probe::events.clear();
+    frames(1);
+    EXPECT_EQ(Probe::events, (Events{"1:frame", "2:frame", "late:frame"}));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Script parsing: every command of the driver is known; a bad line names its number.
+#include <gtest/gtest.h>
+
+#include "driver/script.h"
+
+using engine::driver::Op;
+using engine::driver::parseScript;
+using engine::driver::ScriptError;
+
+TEST(Script, ParsesEveryCommand) {
+    auto s = parseScript(
+        "network offline\nmemory 2048\nads interstitial fail 3\nads rewarded fail-display\nads autoclose reward\n"
+        "analytics unavailable\npref int TotalCoins 500\npref float gunsFiller 0.5\nboot\nwait 1.5\nframes 3\n"
+        "call Tamsel_GameplayManager.SelectLevel 3\ncall Thing.Say hello there  # comment\npress A/B\nhold A/B\n"
+        "release A/B\nkey up\nenter A/Finish A/Father\nad reward\nclaim-daily\nprefs\nactive A/B\ntext A/B\n"
+        "scene\ntimescale\nscreenshot menu\n\n# only a comment\n");
+    ASSERT_EQ(s.size(), 26u);
+    EXPECT_EQ(s[2].op, Op::Ads);
+    EXPECT_EQ(s[2].number, 3);
+    EXPECT_EQ(s[4].op, Op::AdsAutoclose);
+    EXPECT_EQ(s[7].number, 0.5);
+    EXPECT_EQ(s[11].text2, "3");
+    EXPECT_EQ(s[12].text2, "hello there");
+    EXPECT_EQ(s[17].text2, "A/Father");
+    EXPECT_EQ(s[25].line, 26);
+}
+
+TEST(Script, BadLinesNameTheirLine) {
+    struct Case {
+        const char* text;
+        int line;
+    };
+    for (auto c : {Case{"boot\nfly away\n", 2}, Case{"wait\n", 1}, Case{"boot\nwait -1\n", 2},
+                   Case{"ads banner maybe\n", 1}, Case{"ads interstitial fail\n", 1}, Case{"pref int K 1.5\n", 1},
+                   Case{"\n\ncall NoDot\n", 3}, Case{"key down\n", 1}, Case{"frames 2x\n", 1},
+                   Case{"screenshot ../x\n", 1}, Case{"network online extra\n", 1}}) {
+        try {
+            parseScript(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, c.line) << c.text;
+        }
+    }
+}
