@@ -94,39 +94,42 @@ void BM_CrowdFrame(benchmark::State& state) {
     for (int i = 0; i < 1200; ++i) crowd.frame();
     const long long pathsBefore = crowd.scheduler.completedCount();
     long long work = 0;
-    double worstUs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         crowd.frame();
         auto t1 = std::chrono::steady_clock::now();
-        worstUs = std::max(worstUs, std::chrono::duration<double, std::micro>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         work += crowd.scheduler.lastFrameWork();
     }
     const double n = static_cast<double>(state.iterations());
+    std::sort(times.begin(), times.end());
     state.counters["paths_per_frame"] = static_cast<double>(crowd.scheduler.completedCount() - pathsBefore) / n;
     state.counters["work_per_frame"] = static_cast<double>(work) / n;
-    state.counters["worst_frame_us"] = worstUs;
-    state.counters["queued"] = crowd.scheduler.pendingCount();
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["max_us"] = times.back();
 }
 BENCHMARK(BM_CrowdFrame)->Unit(benchmark::kMicrosecond);
 
 // The start-up rush: 100 agents asking in the same frame, and the frames after
 // until every one of them is walking.
 void BM_CrowdStartRush(benchmark::State& state) {
-    long long framesToServe = 0;
+    long long frames = 0;
+    double us = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Crowd crowd;
         state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
         auto pending = [&] {
             return std::any_of(crowd.agents.begin(), crowd.agents.end(), [](const NavWalker& w) { return w.pathPending(); });
         };
         while (pending()) crowd.frame();
-        framesToServe = crowd.frames;
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        frames += crowd.frames;
     }
-    state.counters["frames"] = static_cast<double>(framesToServe);
-    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(framesToServe) * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frames_until_all_walk"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["us_per_frame"] = us / static_cast<double>(frames);
 }
 BENCHMARK(BM_CrowdStartRush)->Unit(benchmark::kMillisecond);
 

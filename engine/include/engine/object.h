@@ -19,7 +19,7 @@ namespace engine {
 class Scene;
 class Runtime;
 
-class Object final : public Handled {
+class alignas(64) Object final : public Handled {
 public:
     ~Object() override;
 
@@ -57,10 +57,12 @@ public:
     }
     void setLocalRotation(Quat r) {
         localRotation_ = r;
+        basisDirty_ = true;
         markDirty();
     }
     void setLocalScale(Vec3 s) {
         localScale_ = s;
+        basisDirty_ = true;
         markDirty();
     }
     Vec3 localEulerAngles() const { return localRotation_.eulerDegrees(); }
@@ -77,7 +79,7 @@ public:
     Vec3 up() const { return rotation().rotate(Vec3::up()); }
     void translate(Vec3 localOffset) { setLocalPosition(localPosition_ + localRotation_.rotate(localOffset)); }
     // Local to world; brought up to date on demand and before every render.
-    const Mat4& worldMatrix() const;
+    const Mat4& worldMatrix() const { return worldDirty_ ? computeWorld() : world_; }
 
     // ---- components
     template <class T>
@@ -113,32 +115,44 @@ private:
     friend class Runtime;
     friend class Scene;
     friend struct ObjectFactory;
-    Object(std::string name, std::uint64_t order) : name_(std::move(name)), order_(order) {}
+    Object(std::string name, std::uint64_t order) : order_(order), name_(std::move(name)) {}
+    void childrenChanged() { hasChildren_ = !children_.empty(); }
 
+    // A moved object's own matrix is brought up to date at once, while its data
+    // is in cache; its descendants go stale and wait for the pass before rendering.
     void markDirty() {
-        if (!worldDirty_) markDirtySlow();
+        worldDirty_ = true;
+        if (hasChildren_) markChildrenStale();
+        computeWorld();
     }
-    void markDirtySlow();
+    void markChildrenStale();
+    void markStale();
+    const Mat4& computeWorld() const;
     void refreshActive();
     void attachToScene(Scene* scene);
     void collect(const ClassInfo& type, bool includeInactive, const std::function<void(Component*)>& out) const;
 
-    std::string name_;
-    std::string tag_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool destroyed_ = false;
-    mutable bool worldDirty_ = true;
-    bool queuedForSync_ = false;
-    std::uint64_t order_ = 0;
-
+    // Hot first: the first cache line holds what per-frame movement touches, the
+    // second the world matrix; names and lists come after.
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_ = Vec3::one();
+    mutable bool worldDirty_ = true;
+    mutable bool queuedForSync_ = false;
+    mutable bool basisDirty_ = true;  // rotation or scale changed since the last matrix
+    bool hasChildren_ = false;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
     mutable Mat4 world_{};
+    alignas(16) mutable float basis_[3][4] = {};  // local rotation-scale columns, kept while unchanged
 
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;
+    std::uint32_t syncSlot_ = 0;  // place in the runtime's list of stale objects
+    std::uint64_t order_ = 0;
+    std::string name_;
+    std::string tag_;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -47,8 +47,11 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    static Runtime& current();
-    static Runtime* tryCurrent();
+    static Runtime& current() {
+        if (!current_) throwNoRuntime();
+        return *current_;
+    }
+    static Runtime* tryCurrent() { return current_; }
 
     // ---- time
     // Frame time: the real step times the time scale.
@@ -131,11 +134,15 @@ public:
     std::uint64_t nextObjectOrder() { return nextOrder_++; }
     void behaviourStateChanged(Behaviour& b);
     void queueTransformSync(Object& o);
+    void unqueueTransformSync(std::uint32_t slot) { transformSync_[slot] = nullptr; }
     // Places a tree built by the loader under parent (nullptr: the active scene's
     // root) and runs its creation callbacks.
     Object& attach(std::unique_ptr<Object> tree, Object* parent);
 
 private:
+    [[noreturn]] static void throwNoRuntime();
+    static inline Runtime* current_ = nullptr;
+
     void switchScene();
     void runStarts();
     void runContacts();
@@ -168,7 +175,7 @@ private:
     std::size_t frameHoles_ = 0;
     bool frameListUnsorted_ = false;
     std::vector<std::pair<Ref<Object>, Ref<Object>>> contacts_;
-    std::vector<Ref<Object>> transformSync_;
+    std::vector<Object*> transformSync_;  // destroy() takes its entries out
     std::vector<std::unique_ptr<Object>> graveyard_;
 
     std::vector<std::function<void()>> serviceSteps_, renderSteps_, endSteps_;

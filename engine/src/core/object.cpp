@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/runtime.h"
@@ -84,11 +85,13 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         auto it = std::find_if(from->begin(), from->end(), [this](auto& p) { return p.get() == this; });
         self = std::move(*it);
         from->erase(it);
+        if (parent_) parent_->childrenChanged();
     }
     Scene* targetScene = newParent ? newParent->scene_ : scene_;
     if (!self) throw std::logic_error("object " + name_ + " has no owner");
     if (newParent) {
         newParent->children_.push_back(std::move(self));
+        newParent->childrenChanged();
     } else if (targetScene) {
         targetScene->roots_.push_back(std::move(self));
     }
@@ -105,26 +108,78 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         localRotation_ = parentRot.conjugate() * worldRot;
         localScale_ = {worldScale.x / parentScale.x, worldScale.y / parentScale.y, worldScale.z / parentScale.z};
     }
-    worldDirty_ = false;  // force the walk below to reach every descendant
-    markDirtySlow();
+    worldDirty_ = false;  // so that the whole subtree goes stale below
+    basisDirty_ = true;
+    markStale();
     refreshActive();
 }
 
-void Object::markDirtySlow() {
-    worldDirty_ = true;
-    if (!queuedForSync_ && scene_) {
-        queuedForSync_ = true;
-        if (auto* rt = Runtime::tryCurrent()) rt->queueTransformSync(*this);
-    }
-    for (auto& c : children_)
-        if (!c->worldDirty_) c->markDirtySlow();
+void Object::markChildrenStale() {
+    for (auto& c : children_) c->markStale();
 }
 
-const Mat4& Object::worldMatrix() const {
-    if (worldDirty_) {
-        Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->worldMatrix() * local : local;
-        worldDirty_ = false;
+void Object::markStale() {
+    // A stale object's descendants are all stale already.
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    if (!queuedForSync_ && scene_) {
+        if (auto* rt = Runtime::tryCurrent()) {
+            queuedForSync_ = true;
+            rt->queueTransformSync(*this);
+        }
+    }
+    markChildrenStale();
+}
+
+namespace {
+// Four lanes of floats: GCC and clang lower these to SIMD where the target has
+// it, and to plain code elsewhere.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes column(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+}  // namespace
+
+const Mat4& Object::computeWorld() const {
+    // This runs for every moved object every frame: the rotation-scale columns
+    // are kept until rotation or scale change.
+    if (basisDirty_) {
+        // The local rotation-scale columns straight from the quaternion.
+        basisDirty_ = false;
+        const Quat& q = localRotation_;
+        const Vec3& sc = localScale_;
+        float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+        float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+        float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+        const float basis[3][4] = {
+            {(1 - 2 * (yy + zz)) * sc.x, 2 * (xy + wz) * sc.x, 2 * (xz - wy) * sc.x, 0},
+            {2 * (xy - wz) * sc.y, (1 - 2 * (xx + zz)) * sc.y, 2 * (yz + wx) * sc.y, 0},
+            {2 * (xz + wy) * sc.z, 2 * (yz - wx) * sc.z, (1 - 2 * (xx + yy)) * sc.z, 0},
+        };
+        std::memcpy(basis_, basis, sizeof basis);
+    }
+    if (!parent_) {
+        std::memcpy(world_.m, basis_, sizeof basis_);
+        world_.m[3][0] = localPosition_.x;
+        world_.m[3][1] = localPosition_.y;
+        world_.m[3][2] = localPosition_.z;
+        world_.m[3][3] = 1;
+    } else {
+        // One affine product with the parent, four lanes at a time.
+        const Mat4& pm = parent_->worldMatrix();
+        const Lanes p0 = column(pm.m[0]), p1 = column(pm.m[1]), p2 = column(pm.m[2]), p3 = column(pm.m[3]);
+        Lanes out[4];
+        for (int c = 0; c < 3; ++c) out[c] = p0 * basis_[c][0] + p1 * basis_[c][1] + p2 * basis_[c][2];
+        out[3] = p0 * localPosition_.x + p1 * localPosition_.y + p2 * localPosition_.z + p3;
+        std::memcpy(world_.m, out, sizeof out);
+    }
+    worldDirty_ = false;
+    if (queuedForSync_) {
+        queuedForSync_ = false;
+        Runtime::current().unqueueTransformSync(syncSlot_);
     }
     return world_;
 }

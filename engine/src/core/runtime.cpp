@@ -1,6 +1,7 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/routine_scheduler.h"
@@ -9,8 +10,6 @@
 
 namespace engine {
 namespace {
-
-Runtime* currentRuntime = nullptr;
 
 constexpr const char* kPersistentScene = "Persistent";
 
@@ -24,7 +23,12 @@ std::unique_ptr<Object> ObjectFactory::make(std::string name) {
 Object& ObjectFactory::addChild(Object& parent, std::unique_ptr<Object> child) {
     child->parent_ = &parent;
     parent.children_.push_back(std::move(child));
-    return *parent.children_.back();
+    parent.childrenChanged();
+    Object& added = *parent.children_.back();
+    // Its matrices were worked out without this parent.
+    added.worldDirty_ = false;
+    added.markStale();
+    return added;
 }
 
 Object& ObjectFactory::addRoot(Scene& scene, std::unique_ptr<Object> root) {
@@ -39,8 +43,8 @@ Runtime::Runtime(RuntimeConfig config)
       active_(std::make_unique<Scene>("")),
       persistent_(std::make_unique<Scene>(kPersistentScene)),
       random_(config_.seed) {
-    if (currentRuntime) throw std::logic_error("only one runtime can exist at a time");
-    currentRuntime = this;
+    if (current_) throw std::logic_error("only one runtime can exist at a time");
+    current_ = this;
 }
 
 Runtime::~Runtime() {
@@ -49,15 +53,10 @@ Runtime::~Runtime() {
         while (scene->rootCount() > 0) destroy(*scene->root(0));
     graveyard_.clear();
     scheduler_.reset();
-    currentRuntime = nullptr;
+    current_ = nullptr;
 }
 
-Runtime& Runtime::current() {
-    if (!currentRuntime) throw std::logic_error("no runtime is running");
-    return *currentRuntime;
-}
-
-Runtime* Runtime::tryCurrent() { return currentRuntime; }
+void Runtime::throwNoRuntime() { throw std::logic_error("no runtime is running"); }
 
 PrefStore& Runtime::prefs() const {
     if (!services_.prefs) throw std::logic_error("no preference store is attached");
@@ -184,14 +183,17 @@ void Runtime::removeFromFrameList(Behaviour& b) {
     ++frameHoles_;
 }
 
-void Runtime::queueTransformSync(Object& o) { transformSync_.emplace_back(&o); }
+void Runtime::queueTransformSync(Object& o) {
+    o.syncSlot_ = static_cast<std::uint32_t>(transformSync_.size());
+    transformSync_.push_back(&o);
+}
 
 void Runtime::syncTransforms() {
-    for (auto& ref : transformSync_) {
-        if (Object* o = ref.get()) {
-            o->queuedForSync_ = false;
-            o->worldMatrix();
-        }
+    const std::size_t n = transformSync_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Object* o = transformSync_[i];
+        if (!o) continue;
+        o->worldMatrix();  // takes itself off the list
     }
     transformSync_.clear();
 }
@@ -295,7 +297,9 @@ Object& Runtime::createObject(std::string name, Object* parent) {
 Object& Runtime::attach(std::unique_ptr<Object> tree, Object* parent) {
     Object& o = parent ? ObjectFactory::addChild(*parent, std::move(tree)) : ObjectFactory::addRoot(*active_, std::move(tree));
     o.attachToScene(parent ? parent->scene() : active_.get());
-    o.markDirtySlow();
+    o.worldDirty_ = false;
+    o.basisDirty_ = true;
+    o.markStale();
     o.refreshActive();
     return o;
 }
@@ -348,6 +352,7 @@ void Runtime::destroy(Object& object) {
         if (it != owner->end()) {
             graveyard_.push_back(std::move(*it));
             owner->erase(it);
+            if (object.parent_) object.parent_->childrenChanged();
         }
     }
 }
@@ -364,6 +369,10 @@ void Runtime::destroyTree(Object& o) {
         c->releaseHandle();
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) destroyTree(*o.children_[i]);
+    if (o.queuedForSync_) {
+        o.queuedForSync_ = false;
+        transformSync_[o.syncSlot_] = nullptr;
+    }
     o.releaseHandle();
 }
 

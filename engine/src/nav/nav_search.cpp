@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kStraight = 1000;
 constexpr uint32_t kDiagonal = 1414;
-static_assert(2 * kDiagonal < 4096, "open cells must fit the ring of f buckets");
 // Lookups and line tests touch cells far more cheaply than an expansion does.
 constexpr int kCellsPerUnit = 8;
 
@@ -32,16 +31,13 @@ NavSearch::NavSearch(const NavGrid& grid) : grid_(&grid) {}
 void NavSearch::begin(Vec3 start, Vec3 goal) {
     if (!finite(start) || !finite(goal)) throw std::invalid_argument("nav search: start and goal must be finite");
     const size_t cells = static_cast<size_t>(grid_->cellCount());
-    if (stamp_.size() != cells) {
-        g_.assign(cells, 0);
-        parent_.assign(cells, -1);
-        stamp_.assign(cells, 0);
+    if (nodes_.size() != cells) {
+        nodes_.assign(cells, Node{0, 0});
         generation_ = 0;
     }
-    // Stamps 2n (seen) and 2n+1 (closed) belong to generation n; wrap back to a
-    // clean slate long before they overflow.
-    if (generation_ >= 0x7ffffff0u) {
-        std::fill(stamp_.begin(), stamp_.end(), 0u);
+    // Stamps must fit 29 bits: start from a clean slate long before they would not.
+    if (generation_ >= (1u << 27)) {
+        std::fill(nodes_.begin(), nodes_.end(), Node{0, 0});
         generation_ = 0;
     }
     ++generation_;
@@ -106,19 +102,18 @@ void NavSearch::resolveEnds() {
     targetX_ = goalCell.x;
     targetZ_ = goalCell.z;
     work_ += 1 + looked / kCellsPerUnit;
-    push(startCell_, 0, startCell.x, startCell.z);
-    parent_[startCell_] = -1;
+    push(startCell_, 0, startCell.x, startCell.z, 0);
     phase_ = Phase::Search;
 }
 
-void NavSearch::push(int cell, uint32_t g, int x, int z) {
+void NavSearch::push(int cell, uint32_t g, int x, int z, unsigned step) {
+    static_assert(2 * kDiagonal < kBuckets, "open cells must fit the ring of f buckets");
     uint32_t dx = static_cast<uint32_t>(std::abs(x - targetX_)), dz = static_cast<uint32_t>(std::abs(z - targetZ_));
     uint32_t lo = std::min(dx, dz), hi = std::max(dx, dz);
     // Octile distance: exact on open ground for these step costs, never too much, and
     // consistent, so f never drops along a step.
     uint64_t f = g + static_cast<uint64_t>(kStraight) * (hi - lo) + static_cast<uint64_t>(kDiagonal) * lo;
-    g_[cell] = g;
-    stamp_[cell] = generation_ * 2;
+    nodes_[static_cast<size_t>(cell)] = Node{g, (generation_ * 2) << 3 | step};
     if (openCount_ == 0) lowestF_ = f;
     const size_t b = static_cast<size_t>(f % kBuckets);
     buckets_[b].push_back(cell);
@@ -164,26 +159,27 @@ bool NavSearch::expand(int budget) {
     for (int k = 0; k < 8; ++k) offset[k] = NavGrid::kSteps[k].dx + NavGrid::kSteps[k].dz * width;
     while (budget > 0 && openCount_ > 0) {
         const int cell = popCell();
-        if (stamp_[cell] == closed) continue;  // a costlier copy of a cell already done
-        stamp_[cell] = closed;
+        Node& node = nodes_[static_cast<size_t>(cell)];
+        if ((node.tag >> 3) == closed) continue;  // a costlier copy of a cell already done
+        node.tag = closed << 3 | (node.tag & 7u);
         ++work_;
         --budget;
         if (cell == targetCell_) {
             buildPath();
             return true;
         }
-        const uint32_t g = g_[cell];
+        const uint32_t g = node.g;
         const int x = cell % width, z = cell / width;
         // Only allowed steps: walkable cells, diagonals with both sides free.
         for (unsigned bits = grid.steps(cell); bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);
             const int next = cell + offset[k];
-            const uint32_t s = stamp_[next];
-            if (s == closed) continue;
+            const Node& n = nodes_[static_cast<size_t>(next)];
+            const uint32_t stamp = n.tag >> 3;
+            if (stamp == closed) continue;
             const uint32_t ng = g + (k < 4 ? kStraight : kDiagonal);
-            if (s == seen && ng >= g_[next]) continue;
-            parent_[next] = cell;
-            push(next, ng, x + NavGrid::kSteps[k].dx, z + NavGrid::kSteps[k].dz);
+            if (stamp == seen && ng >= n.g) continue;
+            push(next, ng, x + NavGrid::kSteps[k].dx, z + NavGrid::kSteps[k].dz, static_cast<unsigned>(k));
         }
     }
     if (openCount_ == 0) {
@@ -199,8 +195,12 @@ bool NavSearch::expand(int budget) {
 
 void NavSearch::buildPath() {
     const NavGrid& grid = *grid_;
-    std::vector<int> cells;
-    for (int c = targetCell_; c >= 0; c = parent_[c]) cells.push_back(c);
+    std::vector<int> cells{targetCell_};
+    for (int c = targetCell_; c != startCell_;) {
+        const NavGrid::Step s = NavGrid::kSteps[nodes_[static_cast<size_t>(c)].tag & 7u];
+        c -= s.dx + s.dz * grid.width();
+        cells.push_back(c);
+    }
     std::reverse(cells.begin(), cells.end());
 
     // Only cells where the step direction changes can become corners: between two

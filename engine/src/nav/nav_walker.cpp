@@ -183,26 +183,25 @@ void NavWalker::move(float dt) {
         step = toStop;
         arrives = stoppingDistance_ == 0;
     }
+    while (step > 0 && next_ < corners_.size()) {
+        const Vec3 corner = corners_[next_];
+        const float d = planarDistance(position_, corner);
+        if (d <= step) {
+            position_ = {corner.x, position_.y, corner.z};
+            step -= d;
+            ++next_;
+        } else {
+            const float t = step / d;
+            position_.x += (corner.x - position_.x) * t;
+            position_.z += (corner.z - position_.z) * t;
+            step = 0;
+        }
+    }
     if (arrives) {
-        // Land on the end exactly instead of a rounding error short of it.
+        // Land on the end exactly, not a rounding error short of it.
         const Vec3 end = corners_.back();
         position_ = {end.x, position_.y, end.z};
         next_ = corners_.size();
-    } else {
-        while (step > 0 && next_ < corners_.size()) {
-            const Vec3 corner = corners_[next_];
-            const float d = planarDistance(position_, corner);
-            if (d <= step) {
-                position_ = {corner.x, position_.y, corner.z};
-                step -= d;
-                ++next_;
-            } else {
-                const float t = step / d;
-                position_.x += (corner.x - position_.x) * t;
-                position_.z += (corner.z - position_.z) * t;
-                step = 0;
-            }
-        }
     }
 
     const Vec3 delta = position_ - before;

@@ -43,7 +43,8 @@ private:
 
 class NavScheduler {
 public:
-    static constexpr int kDefaultBudget = 1500;
+    // About 50 us of searching on a desktop core.
+    static constexpr int kDefaultBudget = 1000;
     static constexpr int kDefaultSlots = 4;
 
     // The grid must outlive the scheduler. Throws std::invalid_argument for a budget

@@ -62,7 +62,7 @@ private:
     void resolveEnds();
     bool expand(int budget);
     void buildPath();
-    void push(int cell, uint32_t g, int x, int z);
+    void push(int cell, uint32_t g, int x, int z, unsigned step);
     int popCell();
     void clearOpen();
 
@@ -72,15 +72,18 @@ private:
     int startCell_ = -1, targetCell_ = -1, targetX_ = 0, targetZ_ = 0;
     bool partial_ = false;
     int work_ = 0;
-    // Per-cell scratch, valid only where stamp_ matches this search's generation, so
-    // starting a new search costs nothing per cell.
-    std::vector<uint32_t> g_;
-    std::vector<int32_t> parent_;
-    std::vector<uint32_t> stamp_;
+    // Per-cell scratch: the best cost so far, and a tag holding the search it belongs
+    // to (so a new search costs nothing per cell) and the step that led there. Kept
+    // together, 8 bytes a cell, so that a search touches one cache line per cell.
+    struct Node {
+        uint32_t g;
+        uint32_t tag;  // stamp << 3 | step; stamp 2n: seen in search n, 2n + 1: done
+    };
+    std::vector<Node> nodes_;
     uint32_t generation_ = 0;
-    // The open list as buckets by f. With this heuristic f never drops, and every open
-    // cell lies within two diagonal steps of the cheapest, so a ring of buckets
-    // indexed by f holds them all; a bitmap finds the next filled bucket.
+    // The open list as buckets by f. With this heuristic f never drops, and no open
+    // cell's f is more than two diagonal steps above the cheapest, so a ring of
+    // buckets indexed by f holds them all; a bitmap finds the next filled bucket.
     static constexpr int kBuckets = 4096;
     std::vector<std::vector<int32_t>> buckets_;
     uint64_t filled_[kBuckets / 64] = {};

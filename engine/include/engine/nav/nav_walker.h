@@ -5,7 +5,8 @@
 // Destination and pending path: setDestination() only records the wish. The next
 // update() hands the search to the shared NavScheduler, and pathPending() stays true
 // until a later update() finds it done (searches are spread over frames). Meanwhile
-// the agent keeps walking its previous path, if any.
+// the agent keeps walking its previous path, if any, and then joins the new path
+// where that is clear (searching again from where it stands if it is not).
 //
 // remainingDistance(), the distance along the corners still ahead:
 //   - no destination yet, or path cleared: 0 (the agent stands at its own goal);
