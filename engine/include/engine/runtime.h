@@ -6,8 +6,9 @@
 //   1. the pending scene switch, if one was requested
 //   2. service notifications (ads, analytics, ...), in the order they happened
 //   3. onStart of every behaviour not started yet (also those enabled by step 3)
-//   4. trigger contacts
-//   5. onFrame of every active, enabled, started behaviour, in scene order
+//   4. physics steps (trigger volumes), then trigger contacts
+//   5. onFrame of every active, enabled, started behaviour, in scene order,
+//      then the frame steps of systems (tweens, path movers, navigation)
 //   6. routines whose wait is over, then delayed calls whose time has come
 //   7. world matrices brought up to date, then rendering (when attached)
 //   8. routines waiting for the end of the frame
@@ -31,6 +32,13 @@
 namespace engine {
 
 class RoutineScheduler;
+
+// A per-runtime subsystem (physics, tweens, navigation, audio...), made on first
+// use through Runtime::system<T>() and destroyed after every scene is gone.
+class System {
+public:
+    virtual ~System() = default;
+};
 class SceneLibrary;
 struct FrameLists;
 
@@ -118,6 +126,8 @@ public:
     // (render), step 9 (end of frame). A pause check that answers true skips the
     // game part of the frame entirely (a full-screen ad covers the game).
     void addServiceStep(std::function<void()> step) { serviceSteps_.push_back(std::move(step)); }
+    void addPhysicsStep(std::function<void()> step) { physicsSteps_.push_back(std::move(step)); }
+    void addFrameStep(std::function<void()> step) { frameSteps_.push_back(std::move(step)); }
     void addRenderStep(std::function<void()> step) { renderSteps_.push_back(std::move(step)); }
     void addEndOfFrameStep(std::function<void()> step) { endSteps_.push_back(std::move(step)); }
     void setPauseCheck(std::function<bool()> paused) { paused_ = std::move(paused); }
@@ -129,6 +139,17 @@ public:
     PrefStore& prefs() const;
 
     RoutineScheduler& scheduler() { return *scheduler_; }
+
+    // The runtime's one T (T derives from System and is constructible from
+    // Runtime&); made on first use.
+    template <class T>
+    T& system() {
+        static const char key = 0;
+        for (auto& [k, s] : systems_)
+            if (k == &key) return static_cast<T&>(*s);
+        systems_.emplace_back(&key, std::make_unique<T>(*this));
+        return static_cast<T&>(*systems_.back().second);
+    }
 
     // ---- for the loader and the object model
     std::uint64_t nextObjectOrder() { return nextOrder_++; }
@@ -178,7 +199,8 @@ private:
     std::vector<Object*> transformSync_;  // destroy() takes its entries out
     std::vector<std::unique_ptr<Object>> graveyard_;
 
-    std::vector<std::function<void()>> serviceSteps_, renderSteps_, endSteps_;
+    std::vector<std::function<void()>> serviceSteps_, physicsSteps_, frameSteps_, renderSteps_, endSteps_;
+    std::vector<std::pair<const char*, std::unique_ptr<System>>> systems_;
     std::vector<std::function<void(double)>> deviceTicks_;
     std::function<bool()> paused_;
 

@@ -53,6 +53,8 @@ Runtime::~Runtime() {
         while (scene->rootCount() > 0) destroy(*scene->root(0));
     graveyard_.clear();
     scheduler_.reset();
+    // Systems last: components may have talked to them until their destroy callbacks.
+    while (!systems_.empty()) systems_.pop_back();
     current_ = nullptr;
 }
 
@@ -87,8 +89,10 @@ void Runtime::frame(double realDelta) {
     if (!pendingScene_.empty()) switchScene();
     for (auto& step : serviceSteps_) step();
     runStarts();
+    for (auto& step : physicsSteps_) step();
     runContacts();
     runFrameCallbacks();
+    for (auto& step : frameSteps_) step();
     scheduler_->resumeDue(gameTime_);
     scheduler_->runDelayedCalls(gameTime_);
     syncTransforms();

@@ -431,7 +431,7 @@ public:
     void resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                           std::function<void(Component*)> assign) override {
         pending_.push_back({current_, jsonOf(path),
-                            [this, &wanted, assign = std::move(assign)](Object* o) {
+                            [&wanted, assign = std::move(assign)](Object* o) {
                                 if (!o) {
                                     assign(nullptr);
                                     return;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, the address and
+# undefined-behaviour sanitizer build, a short fuzz run of the scene loader and
+# a smoke run of the benchmarks.   ./test.sh --quick skips all but the first.
+set -euo pipefail
+cd "$(dirname "$0")"
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc)
+
+tools/install-deps.sh
+
+echo "== build and tests"
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+[ "$quick" = 1 ] && exit 0
+
+echo "== sanitizer build (address, undefined) and tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEEKABOO_SANITIZE=ON -DPEEKABOO_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+echo "== scene loader fuzzing (20 s)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPEEKABOO_FUZZ=ON \
+  -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target scene_loader_fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp tests/fuzz/corpus/* "$corpus"/
+build-fuzz/tests/fuzz/scene_loader_fuzz -max_total_time=20 -rss_limit_mb=2048 \
+  -artifact_prefix=build-fuzz/ "$corpus" 2>&1 | tail -n 2
+
+echo "== benchmarks (smoke run)"
+for b in build/bench/*_bench; do
+  "$b" --benchmark_min_time=0.01 >/dev/null
+done
+bench/cold_start.sh build
+echo "all tests passed"
