@@ -10,18 +10,45 @@ jobs=$(nproc)
 
 tools/install-deps.sh
 
+passed=0
+failed=0
+# Runs ctest on a build folder and adds its counts to the totals.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  set +e
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  set -e
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  passed=$((passed + ${total:-0} - ${bad:-0}))
+  failed=$((failed + ${bad:-0}))
+  if [ "$rc" -ne 0 ]; then
+    echo "$passed passed, $failed failed"
+    exit "$rc"
+  fi
+}
+
 echo "== build and tests"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+run_ctest build
 
-[ "$quick" = 1 ] && exit 0
+if [ "$quick" = 1 ]; then
+  echo "$passed passed, $failed failed"
+  exit 0
+fi
 
 echo "== sanitizer build (address, undefined) and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEEKABOO_SANITIZE=ON -DPEEKABOO_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_ctest build-asan
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== scene loader fuzzing (20 s)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPEEKABOO_FUZZ=ON \
@@ -38,4 +65,4 @@ for b in build/bench/*_bench; do
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
 bench/cold_start.sh build
-echo "all tests passed"
+echo "$passed passed, $failed failed"

@@ -273,15 +273,17 @@ public:
         return *this;
     }
 
-    ClassBuilder& op(const char* name, void (T::*fn)()) {
+    // An operation's result, if it has one, is dropped: callers by name ignore it.
+    template <class R>
+    ClassBuilder& op(const char* name, R (T::*fn)()) {
         info_.ops_.push_back({name, ArgType::None, [fn](Handled& target, const Value&) {
                                   (static_cast<T&>(target).*fn)();
                               }});
         return *this;
     }
 
-    template <class A>
-    ClassBuilder& op(const char* name, void (T::*fn)(A)) {
+    template <class R, class A>
+    ClassBuilder& op(const char* name, R (T::*fn)(A)) {
         info_.ops_.push_back({name, OpArg<A>::type, [fn](Handled& target, const Value& arg) {
                                   (static_cast<T&>(target).*fn)(OpArg<A>::get(arg));
                               }});

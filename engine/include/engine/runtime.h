@@ -135,8 +135,11 @@ public:
     void addDeviceTick(std::function<void(double realDelta)> tick) { deviceTicks_.push_back(std::move(tick)); }
 
     Services& services() { return services_; }
-    // The preference store; an error if the app has none.
+    // The services; each is an error if the app attached none.
     PrefStore& prefs() const;
+    AdService& ads() const;
+    AnalyticsService& analytics() const;
+    Device& device() const;
 
     RoutineScheduler& scheduler() { return *scheduler_; }
 

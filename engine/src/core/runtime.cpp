@@ -60,10 +60,18 @@ Runtime::~Runtime() {
 
 void Runtime::throwNoRuntime() { throw std::logic_error("no runtime is running"); }
 
-PrefStore& Runtime::prefs() const {
-    if (!services_.prefs) throw std::logic_error("no preference store is attached");
-    return *services_.prefs;
+namespace {
+template <class T>
+T& attached(T* service, const char* what) {
+    if (!service) throw std::logic_error(std::string("no ") + what + " is attached to the runtime");
+    return *service;
 }
+}  // namespace
+
+PrefStore& Runtime::prefs() const { return attached(services_.prefs, "preference store"); }
+AdService& Runtime::ads() const { return attached(services_.ads, "ad service"); }
+AnalyticsService& Runtime::analytics() const { return attached(services_.analytics, "analytics service"); }
+Device& Runtime::device() const { return attached(services_.device, "device service"); }
 
 // ---------------------------------------------------------------------------
 // The frame

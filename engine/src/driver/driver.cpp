@@ -5,8 +5,10 @@
 #include <fstream>
 #include <functional>
 
+#include "app/platform_services.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
+#include "engine/services/reward_calendar.h"
 #include "engine/runtime.h"
 #include "engine/scene_event.h"
 #include "engine/ui/button.h"
@@ -73,7 +75,7 @@ Value parseArg(const OpInfo& op, const Command& c, Runtime& rt) {
 }  // namespace
 
 struct Driver::State {
-    std::unique_ptr<PrefStore> prefs;
+    std::unique_ptr<PlatformServices> services;
     std::unique_ptr<Runtime> runtime;
     int sink = 0;
     bool booted = false;
@@ -94,23 +96,18 @@ Driver::Driver(DriverOptions options, std::FILE* out)
         std::fprintf(out_, "%s\n", line.c_str());
         if (state_->runLog) state_->runLog << line << '\n';
     });
-    state_->prefs = std::make_unique<PrefStore>(options_.dataDir / "prefs.json");
+    state_->services = std::make_unique<PlatformServices>(options_.dataDir, options_.seed);
     RuntimeConfig config;
     config.sceneDir = options_.sceneDir;
     config.firstScene = options_.firstScene;
     config.seed = options_.seed;
     state_->runtime = std::make_unique<Runtime>(config);
-    Runtime& rt = *state_->runtime;
-    rt.services().prefs = state_->prefs.get();
-    // Saved at the end of every frame in which a value changed.
-    rt.addEndOfFrameStep([this] {
-        if (state_->prefs->dirty()) state_->prefs->save();
-    });
+    state_->services->attach(*state_->runtime);
 }
 
 Driver::~Driver() {
     state_->runtime.reset();
-    if (state_->prefs) state_->prefs->save();
+    state_->services->prefs.save();  // and on exit
     log::removeSink(state_->sink);
 }
 
@@ -157,24 +154,60 @@ void Driver::execute(const Command& c) {
         if (!o) throw DriverError("no object at " + path);
         return *o;
     };
-    auto notYet = [&](const char* what) {
-        throw DriverError(std::string(what) + " is not part of this build yet");
-    };
+    PlatformServices& svc = *state_->services;
 
     switch (c.op) {
-        case Op::Network: notYet("the network service"); break;
-        case Op::Memory: notYet("the device service"); break;
-        case Op::Ads:
-        case Op::AdsAutoclose:
-        case Op::Ad: notYet("the test ad network"); break;
-        case Op::Analytics: notYet("the analytics service"); break;
-        case Op::ClaimDaily: notYet("the daily reward calendar"); break;
+        case Op::Network:
+            svc.device.setReachability(c.text == "online" ? Reachability::ViaLocalArea : Reachability::NotReachable);
+            break;
+        case Op::Memory: svc.device.setSystemMemoryMB(static_cast<int>(c.number)); break;
+        case Op::Ads: {
+            auto format = adFormatFromScriptName(c.text);
+            std::string policyText = c.text2 == "fail" ? "fail " + std::to_string(static_cast<long long>(c.number)) : c.text2;
+            auto policy = adPolicyFromScript(policyText);
+            if (!format || !policy) throw DriverError("unknown ad format or policy");
+            svc.ads.setPolicy(*format, *policy);
+            break;
+        }
+        case Op::AdsAutoclose: {
+            auto mode = autoCloseFromScriptName(c.text);
+            if (!mode) throw DriverError("unknown autoclose mode " + c.text);
+            svc.ads.setAutoClose(*mode);
+            break;
+        }
+        case Op::Ad: {
+            needBoot();
+            bool done = c.text == "reward" ? svc.ads.finishShowingAd()
+                        : c.text == "skip" ? svc.ads.closeShowingAd()
+                                           : svc.ads.failShowingAd();
+            if (!done) throw DriverError("no full-screen ad is showing");
+            break;
+        }
+        case Op::Analytics:
+            svc.analytics.setDependencyStatus(c.text == "available" ? DependencyStatus::Available
+                                                                    : DependencyStatus::UnavailableOther);
+            break;
+        case Op::ClaimDaily: {
+            needBoot();
+            std::vector<RewardCalendar*> calendars;
+            for (Scene* s : {rt.activeScene(), &rt.persistentScene()})
+                forEachObject(*s, [&](Object& o) {
+                    if (auto* cal = o.get<RewardCalendar>()) calendars.push_back(cal);
+                });
+            if (calendars.size() != 1)
+                throw DriverError(calendars.empty() ? "no daily reward calendar in the loaded scenes"
+                                                    : "more than one daily reward calendar in the loaded scenes");
+            std::optional<int> day;
+            rt.guarded(*calendars.front(), "Claim", [&] { day = calendars.front()->Claim(); });
+            if (!day) say("claim-daily: nothing to claim today");
+            break;
+        }
         case Op::Pref:
-            if (c.text == "int") state_->prefs->setInt(c.text2, static_cast<int>(c.number));
-            else state_->prefs->setFloat(c.text2, static_cast<float>(c.number));
+            if (c.text == "int") svc.prefs.setInt(c.text2, static_cast<int>(c.number));
+            else svc.prefs.setFloat(c.text2, static_cast<float>(c.number));
             break;
         case Op::Prefs:
-            for (const auto& [key, value] : state_->prefs->entries()) {
+            for (const auto& [key, value] : svc.prefs.entries()) {
                 if (auto* i = std::get_if<int>(&value)) say("pref " + key + "=" + std::to_string(*i));
                 else say("pref " + key + "=" + formatFloat(std::get<float>(value)));
             }
@@ -262,7 +295,7 @@ void Driver::execute(const Command& c) {
         }
         case Op::Screenshot:
             if (!options_.window) throw DriverError("screenshot needs a window (run without --headless)");
-            notYet("the renderer");
+            throw DriverError("screenshots come with the renderer");
             break;
     }
 }

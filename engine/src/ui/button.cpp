@@ -7,12 +7,22 @@ namespace engine {
 ENGINE_REGISTER(Button, Component) {
     c.field("interactable", &Button::interactable);
     c.field("color", &Button::color);
+    c.field("pressedTint", &Button::pressedTint);
+    c.field("disabledTint", &Button::disabledTint);
+    c.field("sprite", &Button::sprite);
     c.field("onPress", &Button::onPress);
     c.field("onRelease", &Button::onRelease);
     c.field("onClick", &Button::onClick);
 }
 
 bool Button::canReceive() const { return interactable && object().activeInHierarchy(); }
+
+Color Button::displayColor() const {
+    auto tinted = [this](Color t) { return Color{color.r * t.r, color.g * t.g, color.b * t.b, color.a * t.a}; };
+    if (!interactable) return tinted(disabledTint);
+    if (held_) return tinted(pressedTint);
+    return color;
+}
 
 void Button::pointerDown() {
     if (!canReceive()) return;
@@ -26,6 +36,14 @@ void Button::pointerUp() {
     onRelease.invoke();
     // The pointer is still over the button: a release ends a click.
     if (canReceive()) onClick.invoke();
+}
+
+void Button::pointerUpOutside() {
+    if (!held_) return;
+    held_ = false;
+    // A held button always hears its release, wherever the pointer went: a run
+    // button that missed it would stay pressed.
+    onRelease.invoke();
 }
 
 void Button::click() {

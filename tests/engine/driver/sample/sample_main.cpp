@@ -3,6 +3,10 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/runtime.h"
+#include "engine/services/ad_service.h"
+#include "engine/services/device.h"
+#include "engine/services/reward_calendar.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/routine.h"
@@ -46,6 +50,59 @@ ENGINE_REGISTER(SampleSpinner, engine::Behaviour) {
     c.op("Boost", &SampleSpinner::Boost);
     c.routine("Announce", &SampleSpinner::Announce);
 }
+
+// Asks the test ad network for a rewarded ad and reports what it hears.
+class SampleAds : public engine::Behaviour {
+    ENGINE_COMPONENT(SampleAds)
+public:
+    SampleAds() = default;
+
+    void onCreate() override {
+        auto& ads = engine::Runtime::current().ads();
+        auto& device = engine::Runtime::current().device();
+        engine::log::line(std::string("online ") + (device.online() ? "yes" : "no") + ", memory " +
+                          std::to_string(device.systemMemoryMB()));
+        ids_[0] = ads.sdkInitialised.add([](const engine::AdSdkConfiguration&) { engine::log::line("ads ready"); });
+        ids_[1] = ads.rewarded.loaded.add([](const engine::AdInfo&) { engine::log::line("rewarded loaded"); });
+        ids_[2] = ads.rewarded.loadFailed.add(
+            [](const std::string&, const engine::AdError&) { engine::log::line("rewarded failed"); });
+        ids_[3] = ads.rewarded.rewardReceived.add(
+            [](const engine::AdReward&, const engine::AdInfo&) { engine::log::line("rewarded reward"); });
+        ids_[4] = ads.rewarded.hidden.add([](const engine::AdInfo&) { engine::log::line("rewarded hidden"); });
+        ads.setSdkKey("sample-key");
+        ads.initialise();
+        auto* calendar = engine::Runtime::current().activeScene()->find("Calendar")->get<engine::RewardCalendar>();
+        calendar->calendar().prizeClaimed.add([](int day) { engine::log::line("day " + std::to_string(day)); });
+    }
+    void onDestroy() override {
+        auto& ads = engine::Runtime::current().ads();
+        ads.sdkInitialised.remove(ids_[0]);
+        ads.rewarded.loaded.remove(ids_[1]);
+        ads.rewarded.loadFailed.remove(ids_[2]);
+        ads.rewarded.rewardReceived.remove(ids_[3]);
+        ads.rewarded.hidden.remove(ids_[4]);
+    }
+    void Load() { engine::Runtime::current().ads().loadRewarded("sample-rewarded"); }
+    void Show() { engine::Runtime::current().ads().showRewarded("sample-rewarded"); }
+
+private:
+    int ids_[5] = {};
+};
+
+ENGINE_REGISTER(SampleAds, engine::Behaviour) {
+    c.op("Load", &SampleAds::Load);
+    c.op("Show", &SampleAds::Show);
+}
+
+// Switches scenes for driver scripts.
+class SampleLoader : public engine::Behaviour {
+    ENGINE_COMPONENT(SampleLoader)
+public:
+    SampleLoader() = default;
+    void Go(const std::string& scene) { engine::Runtime::current().loadScene(scene); }
+};
+
+ENGINE_REGISTER(SampleLoader, engine::Behaviour) { c.op("Go", &SampleLoader::Go); }
 
 int main(int argc, char** argv) {
     engine::AppInfo info;

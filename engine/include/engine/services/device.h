@@ -1,0 +1,64 @@
+// Device and display services: what the phone would tell the game about itself
+// and the few display settings the game changes. Headless and on the desktop the
+// answers are scriptable stand-ins; a platform adapter can report real ones.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
+
+class Device {
+public:
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSystemSleep = -2;
+    static constexpr int kQualityLevels = 4;
+
+    // The identifier is made once per data folder (a random id, not a hardware
+    // serial) and kept in `device-id` there; an empty folder keeps it in memory.
+    explicit Device(std::filesystem::path dataDir = {});
+
+    Reachability reachability() const { return reachability_; }
+    void setReachability(Reachability r) { reachability_ = r; }
+    bool online() const { return reachability_ != Reachability::NotReachable; }
+
+    int systemMemoryMB() const { return memoryMB_; }
+    void setSystemMemoryMB(int mb) { memoryMB_ = mb; }
+
+    const std::string& uniqueIdentifier() const { return id_; }
+
+    int sleepTimeout() const { return sleepTimeout_; }
+    void setSleepTimeout(int t) { sleepTimeout_ = t; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+    int vSyncCount() const { return vSyncCount_; }
+    void setVSyncCount(int n) { vSyncCount_ = n < 0 ? 0 : n; }
+
+    // Numbered quality presets, 0 (lowest) to 3; out-of-range levels are clamped.
+    int qualityLevel() const { return quality_; }
+    void setQualityLevel(int level);
+    static const char* qualityName(int level);
+
+    // Opens a link in the browser. Only http and https links are opened; the
+    // platform layer does the opening (headless: recorded only).
+    bool openUrl(const std::string& url);
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+    void setUrlOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+
+private:
+    Reachability reachability_ = Reachability::ViaLocalArea;
+    int memoryMB_ = 4096;
+    std::string id_;
+    int sleepTimeout_ = kSystemSleep;
+    int targetFrameRate_ = -1;
+    int vSyncCount_ = 1;
+    int quality_ = 3;
+    std::vector<std::string> opened_;
+    std::function<void(const std::string&)> opener_;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// The root of a screen-space widget tree. Layouts below it are measured in
+// reference units: a scene is laid out once for the reference resolution, and the
+// root turns those units into pixels for whatever screen the game runs on, from a
+// phone held upright to a desktop window.
+#pragma once
+
+#include <initializer_list>
+
+#include "engine/class_info.h"
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+// How reference units become pixels.
+enum class UiScaleMode {
+    ShorterSide,  // the screen's shorter side against the reference's shorter side
+    Width,        // screen width against reference width
+    Height,       // screen height against reference height
+    Pixels,       // one unit is one pixel, whatever the screen
+};
+
+class UiRoot : public Component {
+    ENGINE_COMPONENT(UiRoot)
+public:
+    UiRoot() = default;
+
+    Vec2 referenceResolution{1920, 1080};
+    UiScaleMode scaleMode = UiScaleMode::ShorterSide;
+
+    // Pixels per reference unit on a screen of this size.
+    float scaleFactor(Vec2 screenSize) const;
+};
+
+namespace detail {
+// The index of a scene file's text among the allowed names, or a FieldError
+// that lists them.
+int readChoice(const FieldSource& value, std::initializer_list<const char*> names);
+}  // namespace detail
+
+// Written in scene files as "shorterSide", "width", "height" or "pixels".
+template <>
+struct FieldCodec<UiScaleMode> {
+    static void read(const FieldSource& v, UiScaleMode& out, LoadContext& ctx);
+};
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#include "engine/navigation/navigation_system.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_area.h"
+#include "engine/navigation/nav_blocker.h"
+#include "engine/object.h"
+
+namespace engine {
+namespace {
+
+template <class T>
+void eraseOne(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+NavigationSystem::NavigationSystem(Runtime& runtime) : runtime_(runtime) {
+    runtime_.addFrameStep([this] { step(); });
+}
+
+NavigationSystem::~NavigationSystem() {
+    scheduler_.reset();
+    grid_.reset();
+}
+
+void NavigationSystem::addAgent(NavAgent& agent) {
+    if (agents_.empty()) reportedNoFloor_ = false;  // a new crowd hears about a missing floor again
+    agent.slot_ = agents_.size();
+    agents_.push_back(&agent);
+}
+
+void NavigationSystem::removeAgent(NavAgent& agent) {
+    // Swap with the last: agents are stepped in list order, which stays the same
+    // for the same sequence of enables and disables.
+    const std::size_t i = agent.slot_;
+    if (i >= agents_.size() || agents_[i] != &agent) return;
+    agents_[i] = agents_.back();
+    agents_[i]->slot_ = i;
+    agents_.pop_back();
+}
+
+void NavigationSystem::addArea(NavArea& area) {
+    areas_.push_back(&area);
+    dirty_ = true;
+    reportedNoFloor_ = false;
+}
+
+void NavigationSystem::removeArea(NavArea& area) {
+    eraseOne(areas_, &area);
+    dirty_ = true;
+    reportedNoFloor_ = false;
+}
+
+void NavigationSystem::addBlocker(NavBlocker& blocker) {
+    blockers_.push_back(&blocker);
+    dirty_ = true;
+}
+
+void NavigationSystem::removeBlocker(NavBlocker& blocker) {
+    eraseOne(blockers_, &blocker);
+    dirty_ = true;
+}
+
+const NavGrid* NavigationSystem::grid() {
+    if (dirty_) bake();
+    return grid_.get();
+}
+
+NavArea* NavigationSystem::pickArea() {
+    // The active scene's floor before one kept across loads; among several, the
+    // first in scene order, so the choice does not depend on enable order.
+    Scene* active = runtime_.activeScene();
+    NavArea* best = nullptr;
+    auto better = [active](NavArea* a, NavArea* b) {
+        const bool aActive = a->object().scene() == active, bActive = b->object().scene() == active;
+        if (aActive != bActive) return aActive;
+        return a->object().order() < b->object().order();
+    };
+    for (NavArea* a : areas_)
+        if (!best || better(a, best)) best = a;
+    if (best && areas_.size() > 1)
+        log::warning("navigation: " + std::to_string(areas_.size()) + " NavAreas are live; walking on " +
+                     best->describe() + " only");
+    return best;
+}
+
+void NavigationSystem::bake() {
+    dirty_ = false;
+    scheduler_.reset();
+    grid_.reset();
+    ++bakes_;
+
+    if (NavArea* area = pickArea()) {
+        NavGridSettings settings;
+        settings.bounds = area->worldBounds();
+        settings.cellSize = area->cellSize;
+        settings.agentRadius = area->agentRadius;
+        std::vector<NavObstacle> boxes;
+        boxes.reserve(blockers_.size());
+        for (NavBlocker* b : blockers_) {
+            std::string why;
+            if (auto box = b->footprint(&why)) {
+                boxes.push_back(*box);
+                b->reported_ = false;
+            } else if (!b->reported_) {
+                log::error(b->describe() + ": " + why + "; agents walk through it");
+                b->reported_ = true;
+            }
+        }
+        try {
+            auto grid = std::make_unique<NavGrid>(settings, boxes);
+            int budget = area->searchBudget;
+            if (budget < 1) {
+                log::error(area->describe() + ": searchBudget must be at least 1; using " +
+                           std::to_string(NavScheduler::kDefaultBudget));
+                budget = area->searchBudget = NavScheduler::kDefaultBudget;
+            }
+            scheduler_ = std::make_unique<NavScheduler>(*grid, budget);
+            grid_ = std::move(grid);
+        } catch (const std::invalid_argument& e) {
+            log::error(area->describe() + ": " + e.what() + "; agents cannot move");
+            reportedNoFloor_ = true;
+        }
+    }
+    if (!grid_ && !reportedNoFloor_ && !agents_.empty()) {
+        Scene* scene = runtime_.activeScene();
+        log::error("navigation: scene " + (scene ? scene->name() : std::string("(none)")) +
+                   " has no NavArea; its agents cannot move");
+        reportedNoFloor_ = true;
+    }
+}
+
+void NavigationSystem::step() {
+    // Nobody to move: a scene without agents never pays for a bake.
+    if (agents_.empty()) return;
+    if (dirty_) bake();
+    const float dt = runtime_.deltaTime();
+    if (scheduler_) scheduler_->update();
+    NavScheduler* scheduler = scheduler_.get();
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        NavAgent* agent = agents_[i];
+        runtime_.guarded(*agent, "navigation step", [&] { agent->advance(dt, scheduler, bakes_); });
+    }
+}
+
+}  // namespace engine

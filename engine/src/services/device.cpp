@@ -1,0 +1,71 @@
+#include "engine/services/device.h"
+
+#include <fstream>
+#include <random>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+std::string randomId() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i) id += hex[rd() % 16];
+    return id;
+}
+
+bool plausibleId(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+Device::Device(std::filesystem::path dataDir) {
+    if (dataDir.empty()) {
+        id_ = randomId();
+        return;
+    }
+    auto file = dataDir / "device-id";
+    std::ifstream in(file);
+    std::string stored;
+    if (in >> stored && plausibleId(stored)) {
+        id_ = stored;
+        return;
+    }
+    id_ = randomId();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::ofstream out(file, std::ios::trunc);
+    out << id_ << '\n';
+    if (!out) log::error("cannot keep the device identifier in " + file.string() + "; a new one is made each run");
+}
+
+void Device::setQualityLevel(int level) {
+    quality_ = level < 0 ? 0 : level >= kQualityLevels ? kQualityLevels - 1 : level;
+}
+
+const char* Device::qualityName(int level) {
+    static const char* names[kQualityLevels] = {"Low", "Medium", "High", "Ultra"};
+    return level >= 0 && level < kQualityLevels ? names[level] : "?";
+}
+
+bool Device::openUrl(const std::string& url) {
+    // A link from a scene file goes to the browser only if it is a web link: no
+    // file:, javascript: or command-like strings.
+    bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    bool clean = url.find_first_of(" \t\r\n\"'`\\") == std::string::npos;
+    if (!web || !clean) {
+        log::error("not opening \"" + url + "\": only http and https links are opened");
+        return false;
+    }
+    opened_.push_back(url);
+    if (opener_) opener_(url);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#include "engine/ui/image.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/log.h"
+
+namespace engine {
+
+ENGINE_REGISTER(Image, Component) {
+    c.field("color", &Image::color);
+    c.field("sprite", &Image::sprite);
+}
+
+ENGINE_REGISTER(FillImage, Image) {
+    c.field("fill", &FillImage::fill_);
+    c.field("fillDirection", &FillImage::fillDirection);
+    c.field("fillReversed", &FillImage::fillReversed);
+    c.op("SetFill", &FillImage::setFill);
+}
+
+void Fraction::set(float value, const char* what) {
+    if (std::isnan(value)) {
+        log::error(std::string(what) + ": not a number; the fill stays at " + std::to_string(value_));
+        return;
+    }
+    value_ = value < 0 ? 0 : (value > 1 ? 1 : value);
+}
+
+void FieldCodec<Fraction>::read(const FieldSource& v, Fraction& out, LoadContext&) {
+    out.set(detail::readNumber(v), "scene field");
+}
+
+void FieldCodec<FillDirection>::read(const FieldSource& v, FillDirection& out, LoadContext&) {
+    out = static_cast<FillDirection>(detail::readChoice(v, {"horizontal", "vertical", "radial"}));
+}
+
+}  // namespace engine

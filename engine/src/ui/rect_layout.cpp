@@ -1,0 +1,101 @@
+#include "engine/ui/rect_layout.h"
+
+#include <cmath>
+#include <optional>
+
+#include "engine/object.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+ENGINE_REGISTER(RectLayout, Component) {
+    c.field("anchorMin", &RectLayout::anchorMin);
+    c.field("anchorMax", &RectLayout::anchorMax);
+    c.field("pivot", &RectLayout::pivot);
+    c.field("offset", &RectLayout::offset);
+    c.field("size", &RectLayout::size);
+    c.field("blocksPointer", &RectLayout::blocksPointer);
+}
+
+namespace {
+
+UiPlacement rootPlacement(const UiRoot& root, Vec2 screen) {
+    float s = root.scaleFactor(screen);
+    return {{0, 0, screen.x, screen.y}, {s, s}};
+}
+
+// One axis of RectLayout::place: start and length of the widget, and the
+// position of its pivot.
+void placeAxis(float parentStart, float parentLength, float anchorMin, float anchorMax, float pivot, float offset,
+               float size, float unit, float localScale, float& start, float& length) {
+    float spanStart = parentStart + anchorMin * parentLength;
+    float span = (anchorMax - anchorMin) * parentLength;
+    float pivotAt = spanStart + span * pivot + offset * unit;
+    // A mirrored widget covers the same pixels; the renderer reads the sign.
+    length = (span + size * unit) * std::abs(localScale);
+    // Insets larger than the parent would turn the rectangle inside out: it
+    // shrinks to nothing at its pivot instead.
+    if (!(length > 0)) length = 0;
+    start = pivotAt - pivot * length;
+}
+
+// The placement of o on the screen, or nothing when no UiRoot is above it.
+std::optional<UiPlacement> placementOf(const Object& o, Vec2 screen) {
+    if (auto* root = o.get<UiRoot>()) return rootPlacement(*root, screen);
+    if (!o.parent()) return std::nullopt;
+    auto parent = placementOf(*o.parent(), screen);
+    if (!parent) return std::nullopt;
+    if (auto* layout = o.get<RectLayout>()) return layout->place(*parent);
+    return parent;
+}
+
+void collect(Object& o, const std::optional<UiPlacement>& parent, Vec2 screen, std::vector<UiElement>& out) {
+    if (o.destroyed() || !o.activeInHierarchy()) return;
+    std::optional<UiPlacement> here = parent;
+    if (auto* root = o.get<UiRoot>()) {
+        here = rootPlacement(*root, screen);
+        out.push_back({&o, nullptr, *here});
+    } else if (auto* layout = o.get<RectLayout>(); layout && parent) {
+        here = layout->place(*parent);
+        out.push_back({&o, layout, *here});
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), here, screen, out);
+}
+
+}  // namespace
+
+UiPlacement RectLayout::place(const UiPlacement& parent) const {
+    Vec3 local = object().localScale();
+    UiPlacement out;
+    placeAxis(parent.rect.x, parent.rect.width, anchorMin.x, anchorMax.x, pivot.x, offset.x, size.x, parent.scale.x,
+              local.x, out.rect.x, out.rect.width);
+    placeAxis(parent.rect.y, parent.rect.height, anchorMin.y, anchorMax.y, pivot.y, offset.y, size.y,
+              parent.scale.y, local.y, out.rect.y, out.rect.height);
+    out.scale = {parent.scale.x * std::abs(local.x), parent.scale.y * std::abs(local.y)};
+    return out;
+}
+
+PixelRect RectLayout::screenRect(Vec2 screen) const {
+    const Object& o = object();
+    std::optional<UiPlacement> parent;
+    if (o.get<UiRoot>()) return placementOf(o, screen)->rect;
+    if (o.parent()) parent = placementOf(*o.parent(), screen);
+    return place(parent.value_or(UiPlacement{{0, 0, screen.x, screen.y}, {1, 1}})).rect;
+}
+
+const UiRoot* RectLayout::root() const {
+    for (const Object* o = &object(); o; o = o->parent())
+        if (auto* r = o->get<UiRoot>()) return r;
+    return nullptr;
+}
+
+std::vector<UiElement> layoutUi(Runtime& runtime, Vec2 screen) {
+    std::vector<UiElement> out;
+    for (Scene* scene : {runtime.activeScene(), &runtime.persistentScene()}) {
+        if (!scene) continue;
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) collect(*scene->root(i), std::nullopt, screen, out);
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "engine/ui/ui_root.h"
+
+#include <algorithm>
+#include <string>
+
+namespace engine {
+
+ENGINE_REGISTER(UiRoot, Component) {
+    c.field("referenceResolution", &UiRoot::referenceResolution);
+    c.field("scaleMode", &UiRoot::scaleMode);
+}
+
+float UiRoot::scaleFactor(Vec2 screen) const {
+    Vec2 ref = referenceResolution;
+    // A reference without area cannot be scaled against: fall back to pixels
+    // rather than dividing by zero and losing every widget.
+    if (!(ref.x > 0) || !(ref.y > 0)) return 1;
+    switch (scaleMode) {
+        case UiScaleMode::ShorterSide: return std::min(screen.x, screen.y) / std::min(ref.x, ref.y);
+        case UiScaleMode::Width: return screen.x / ref.x;
+        case UiScaleMode::Height: return screen.y / ref.y;
+        case UiScaleMode::Pixels: return 1;
+    }
+    return 1;
+}
+
+namespace detail {
+
+int readChoice(const FieldSource& value, std::initializer_list<const char*> names) {
+    std::string allowed;
+    for (const char* n : names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+    if (value.kind() != FieldSource::Kind::String) wrongKind(value, ("one of " + allowed).c_str());
+    std::string text = value.asString();
+    int index = 0;
+    for (const char* n : names) {
+        if (text == n) return index;
+        ++index;
+    }
+    throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
+}
+
+}  // namespace detail
+
+void FieldCodec<UiScaleMode>::read(const FieldSource& v, UiScaleMode& out, LoadContext&) {
+    out = static_cast<UiScaleMode>(detail::readChoice(v, {"shorterSide", "width", "height", "pixels"}));
+}
+
+}  // namespace engine
