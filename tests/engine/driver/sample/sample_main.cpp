@@ -100,9 +100,13 @@ class SampleLoader : public engine::Behaviour {
 public:
     SampleLoader() = default;
     void Go(const std::string& scene) { engine::Runtime::current().loadScene(scene); }
+    void Quit() { engine::Runtime::current().quit(); }
 };
 
-ENGINE_REGISTER(SampleLoader, engine::Behaviour) { c.op("Go", &SampleLoader::Go); }
+ENGINE_REGISTER(SampleLoader, engine::Behaviour) {
+    c.op("Go", &SampleLoader::Go);
+    c.op("Quit", &SampleLoader::Quit);
+}
 
 int main(int argc, char** argv) {
     engine::AppInfo info;
