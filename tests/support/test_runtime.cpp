@@ -58,6 +58,11 @@ engine::Object& RuntimeTest::find(const std::string& path) {
 
 std::vector<std::string> Probe::events;
 
+void Probe::onCreate() {
+    events.push_back(label + ":create");
+    if (keepAcrossLoads) engine::Runtime::current().keepAcrossLoads(object());
+}
+
 void Probe::onFrame() {
     ++counter;
     if (recordFrames) events.push_back(label + ":frame");
@@ -75,6 +80,7 @@ ENGINE_REGISTER(Probe, engine::Behaviour) {
     c.field("label", &Probe::label);
     c.field("throwOnFrame", &Probe::throwOnFrame);
     c.field("recordFrames", &Probe::recordFrames);
+    c.field("keepAcrossLoads", &Probe::keepAcrossLoads);
     c.field("other", &Probe::other);
     c.field("counter", &Probe::counter);
     c.op("Bump", &Probe::Bump);

@@ -55,10 +55,11 @@ public:
     std::string label;
     bool throwOnFrame = false;
     bool recordFrames = false;
+    bool keepAcrossLoads = false;  // moves its object to the persistent scene when created
     engine::Ref<engine::Object> other;
     int counter = 0;
 
-    void onCreate() override { events.push_back(label + ":create"); }
+    void onCreate() override;
     void onEnable() override { events.push_back(label + ":enable"); }
     void onStart() override { events.push_back(label + ":start"); }
     void onFrame() override;

@@ -273,11 +273,15 @@ void Runtime::switchScene() {
     while (active_->rootCount() > 0) destroy(*active_->root(0));
     active_ = std::move(next);
     // Creation callbacks in file order; starts follow at step 3 of this frame.
+    std::vector<Ref<Object>> roots;
     for (std::size_t i = 0; i < active_->rootCount(); ++i) {
-        Object* root = active_->root(i);
-        root->attachToScene(active_.get());
+        active_->root(i)->attachToScene(active_.get());
+        roots.emplace_back(active_->root(i));
     }
-    for (std::size_t i = 0; i < active_->rootCount(); ++i) active_->root(i)->refreshActive();
+    // A snapshot: a creation callback may move its object to the persistent
+    // scene or destroy one, and every other root must still come alive.
+    for (auto& root : roots)
+        if (Object* o = root.get()) o->refreshActive();
 }
 
 Object* Runtime::find(std::string_view path) const {
@@ -316,29 +320,28 @@ Object& Runtime::attach(std::unique_ptr<Object> tree, Object* parent) {
     return o;
 }
 
-Object* Runtime::instantiate(const Template& from, Object* parent) {
-    std::unique_ptr<Object> tree;
+namespace {
+std::unique_ptr<Object> buildOrLog(SceneLibrary& library, const Template& from) {
     try {
-        tree = library_->buildTemplate(from.name());
+        return library.buildTemplate(from.name());
     } catch (const std::exception& e) {
         log::error("cannot instantiate template " + from.name() + ": " + e.what());
         return nullptr;
     }
-    return &attach(std::move(tree), parent);
+}
+}  // namespace
+
+Object* Runtime::instantiate(const Template& from, Object* parent) {
+    auto tree = buildOrLog(*library_, from);
+    return tree ? &attach(std::move(tree), parent) : nullptr;
 }
 
 Object* Runtime::instantiate(const Template& from, Vec3 position, Quat rotation, Object* parent) {
-    std::unique_ptr<Object> tree;
-    try {
-        tree = library_->buildTemplate(from.name());
-    } catch (const std::exception& e) {
-        log::error("cannot instantiate template " + from.name() + ": " + e.what());
-        return nullptr;
-    }
+    auto tree = buildOrLog(*library_, from);
+    if (!tree) return nullptr;
     // Placed before creation callbacks run, so they see the final pose.
-    Object* p = parent;
-    Quat parentRot = p ? p->rotation() : Quat{};
-    Vec3 rel = parentRot.conjugate().rotate(position - (p ? p->position() : Vec3{}));
+    Quat parentRot = parent ? parent->rotation() : Quat{};
+    Vec3 rel = parentRot.conjugate().rotate(position - (parent ? parent->position() : Vec3{}));
     tree->setLocalPosition(rel);
     tree->setLocalRotation(parentRot.conjugate() * rotation);
     return &attach(std::move(tree), parent);

@@ -30,6 +30,20 @@ TEST_F(Lifecycle, SceneLoadCreatesEverythingBeforeAnyStart) {
     EXPECT_EQ(find("Main/A").get<Probe>()->counter, 1);  // first per-frame call in the loading frame
 }
 
+TEST_F(Lifecycle, AnObjectKeptAcrossLoadsWhenCreatedLeavesTheOthersAlive) {
+    writeFile("Main.scene", R"({ "objects": [
+      { "name": "Facade", "components": [ { "class": "Probe", "label": "facade", "keepAcrossLoads": true } ] },
+      { "name": "Next", "components": [ { "class": "Probe", "label": "next" } ] } ] })");
+    writeFile("Other.scene", R"({ "objects": [] })");
+    load("Main");
+    EXPECT_EQ(Probe::events, (Events{"facade:create", "facade:enable", "next:create", "next:enable", "facade:start",
+                                     "next:start"}));
+    load("Other");
+    EXPECT_TRUE(find("Persistent/Facade").activeInHierarchy());
+    EXPECT_EQ(rt->find("Main/Next"), nullptr);
+    EXPECT_EQ(Probe::events.back(), "next:destroy");
+}
+
 TEST_F(Lifecycle, LaterActivationCreatesThenStartsNextFrame) {
     writeFile("Main.scene", kTwoObjects);
     load("Main");
