@@ -468,6 +468,13 @@ TEST_F(PrefStoreTest, KilledWriterLeavesAWholeGeneration) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) writeGenerationsForever(file_);
+        // Let the writer get past the last generation seen (slow builds, such as
+        // the sanitizer one, save far fewer times a millisecond), then strike at
+        // a random moment among its saves.
+        for (int polls = 0; polls < 4000; ++polls) {
+            if (generationOf(PrefStore(file_)) > last) break;
+            usleep(500);
+        }
         usleep(static_cast<useconds_t>(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -488,9 +495,8 @@ TEST_F(PrefStoreTest, KilledWriterLeavesAWholeGeneration) {
         advanced += gen > last;
         last = gen;
     }
-    // The delays must actually land among the saves, not all before the first.
-    EXPECT_GT(advanced, 20);
-    EXPECT_GT(last, 80);
+    // Every kill landed among the saves, after the writer made progress.
+    EXPECT_EQ(advanced, 80);
 }
 
 }  // namespace
