@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ class SceneEvent;
 template <class T>
 class Ref;
 class Template;
+enum class ArgType;
 
 class FieldSource {
 public:
@@ -54,7 +56,10 @@ public:
     virtual void resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                                   std::function<void(Component*)> assign) = 0;
     virtual void resolveTemplate(const FieldSource& name, Template& out) = 0;
-    virtual void resolveEvent(const FieldSource& bindings, SceneEvent& out) = 0;
+    void resolveEvent(const FieldSource& bindings, SceneEvent& out) { resolveEventPassing(bindings, out, {}); }
+    // An event that hands its own value to bindings of `passed` operations (a
+    // slider's number): those may leave their argument out.
+    virtual void resolveEventPassing(const FieldSource& bindings, SceneEvent& out, std::optional<ArgType> passed) = 0;
 };
 
 }  // namespace engine

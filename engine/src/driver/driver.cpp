@@ -13,6 +13,7 @@
 #include "engine/scene_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_3d.h"
 
 namespace engine::driver {
 namespace {
@@ -281,9 +282,9 @@ void Driver::execute(const Command& c) {
         case Op::Text: {
             needBoot();
             Object& o = objectAt(c.text);
-            auto* label = o.get<Text>();
-            if (!label) throw DriverError(c.text + " has no text label");
-            say("text " + c.text + "=" + label->text);
+            if (auto* label = o.get<Text>()) say("text " + c.text + "=" + label->text);
+            else if (auto* label3d = o.get<Text3D>()) say("text " + c.text + "=" + label3d->text);
+            else throw DriverError(c.text + " has no text label");
             break;
         }
         case Op::Scene: say("scene " + (rt.activeScene() ? rt.activeScene()->name() : std::string())); break;

@@ -454,7 +454,7 @@ public:
         out = Template(n);
     }
 
-    void resolveEvent(const FieldSource& bindings, SceneEvent& out) override {
+    void resolveEventPassing(const FieldSource& bindings, SceneEvent& out, std::optional<ArgType> passed) override {
         const Json& list = *jsonOf(bindings);
         out.clear();
         if (!list.is_array()) throw FieldError("expected a list of { \"on\": PATH, \"call\": \"Class.Operation\" }");
@@ -479,8 +479,9 @@ public:
             if (op->arg == ArgType::None) {
                 if (argJson) throw FieldError(call + " takes no argument", where);
             } else {
-                if (!argJson) throw FieldError(call + " takes an argument (" + argTypeName(op->arg) + ")", where);
-                arg = readArg(*argJson, op->arg, call, where);
+                if (argJson) arg = readArg(*argJson, op->arg, call, where);
+                else if (passed == op->arg) arg = float{};  // the event passes its own value
+                else throw FieldError(call + " takes an argument (" + argTypeName(op->arg) + ")", where);
             }
             out.add({{}, type, op, arg});
             std::size_t index = out.bindings().size() - 1;

@@ -1,9 +1,8 @@
 // A scene event that passes a number along, such as a slider's new value.
 //
 // Scene files configure it like any scene event. When it fires, every binding
-// whose operation takes a float receives the number passed to invoke(), in
-// place of the argument written with the binding (the scene loader still wants
-// one written; any number serves). Bindings of operations with other argument
+// whose operation takes a float receives the number passed to invoke(), so such
+// a binding needs no argument in the file. Bindings of operations with other argument
 // types keep what the file gave them, so a binding can also hand over the
 // slider's own object and let the operation read the value from it.
 //
@@ -44,7 +43,9 @@ private:
 
 template <>
 struct FieldCodec<FloatEvent> {
-    static void read(const FieldSource& v, FloatEvent& out, LoadContext& ctx) { ctx.resolveEvent(v, out.bindings); }
+    static void read(const FieldSource& v, FloatEvent& out, LoadContext& ctx) {
+        ctx.resolveEventPassing(v, out.bindings, ArgType::Float);
+    }
 };
 
 }  // namespace engine
