@@ -55,10 +55,10 @@ public:
     std::size_t tweenCount() const;
 
     // ---- registration of components that move every frame
-    void addMover(PathMover& mover) { add(movers_, &mover); }
-    void removeMover(PathMover& mover) { remove(movers_, &mover); }
-    void addCamera(OrbitCamera& camera) { add(cameras_, &camera); }
-    void removeCamera(OrbitCamera& camera) { remove(cameras_, &camera); }
+    void addMover(PathMover& mover);
+    void removeMover(PathMover& mover);
+    void addCamera(OrbitCamera& camera);
+    void removeCamera(OrbitCamera& camera);
 
     // The frame that a tween or movement made now counts as its birth.
     std::uint64_t birthFrame() const;

@@ -14,7 +14,8 @@
 // Lifetime: a tween holds its object by a weak handle and ends silently once the
 // object is destroyed, which is how tweens die with their scene. Several tweens on
 // one object run side by side, in the order they were made; when two drive the
-// same value, the later one's value is what shows.
+// same value, the later one's value is what shows. Tweens of an inactive object
+// run on (a hidden pulse is still in step when it shows again).
 //
 // Bad arguments (a non-finite target, a negative time, fewer than one jump) are
 // logged as an error naming the object, and no tween is made: the returned handle
