@@ -1,5 +1,7 @@
 #include "support/test_runtime.h"
 
+#include "app/platform_services.h"
+
 #include <fstream>
 #include <random>
 
@@ -24,11 +26,14 @@ RuntimeTest::RuntimeTest() {
     engine::RuntimeConfig config;
     config.sceneDir = dir;
     config.firstScene = "Main";
+    services = std::make_unique<engine::PlatformServices>(std::filesystem::path{}, 1);
     rt = std::make_unique<engine::Runtime>(config);
+    services->attach(*rt);
 }
 
 RuntimeTest::~RuntimeTest() {
     rt.reset();
+    services.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

@@ -13,6 +13,10 @@
 #include "engine/routine.h"
 #include "engine/runtime.h"
 
+namespace engine {
+struct PlatformServices;
+}
+
 namespace test {
 
 // Every line written to the log while it lives.
@@ -42,6 +46,9 @@ protected:
 
     std::filesystem::path dir;
     LogCapture log;
+    // The service stand-ins (store in memory, test ad network, analytics sink,
+    // device), attached to the runtime as the app attaches them.
+    std::unique_ptr<engine::PlatformServices> services;
     std::unique_ptr<engine::Runtime> rt;
 };
 

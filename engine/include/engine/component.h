@@ -32,7 +32,7 @@ public:
     Object& object() const { return *object_; }
     const ClassInfo& classInfo() const { return *class_; }
     // "Class on Scene/Path/To/Object", for log lines.
-    std::string describe() const;
+    std::string whereabouts() const;
 
 protected:
     Component() = default;

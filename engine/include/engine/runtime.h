@@ -147,7 +147,7 @@ public:
     // Runtime&); made on first use.
     template <class T>
     T& system() {
-        static const char key = 0;
+        static char key;  // its address names T; not const, so no two types share one
         for (auto& [k, s] : systems_)
             if (k == &key) return static_cast<T&>(*s);
         systems_.emplace_back(&key, std::make_unique<T>(*this));
@@ -168,6 +168,8 @@ private:
     static inline Runtime* current_ = nullptr;
 
     void switchScene();
+    template <class Steps, class... Args>
+    void runSteps(Steps& steps, Args... args);
     void runStarts();
     void runContacts();
     void runFrameCallbacks();

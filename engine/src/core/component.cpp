@@ -17,7 +17,7 @@ const ClassInfo& Behaviour::staticClass() {
     return info;
 }
 
-std::string Component::describe() const {
+std::string Component::whereabouts() const {
     return (class_ ? class_->name() : std::string("Component")) + " on " + (object_ ? object_->path() : "?");
 }
 
@@ -31,7 +31,7 @@ bool Behaviour::isActiveAndEnabled() const { return enabled_ && object().activeI
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {
     if (!object().activeInHierarchy() || !alive()) {
-        log::error("cannot start a routine on " + Component::describe() + ": the object is inactive");
+        log::error("cannot start a routine on " + Component::whereabouts() + ": the object is inactive");
         return {};
     }
     return Runtime::current().scheduler().start(*this, std::move(routine), nullptr);
@@ -41,7 +41,7 @@ RoutineHandle Behaviour::startRoutine(std::string_view name) {
     const RoutineInfo* info = classInfo().routine(name);
     if (!info) throw std::invalid_argument("no routine named \"" + std::string(name) + "\" in " + classInfo().name());
     if (!object().activeInHierarchy() || !alive()) {
-        log::error("cannot start routine " + std::string(name) + " on " + Component::describe() +
+        log::error("cannot start routine " + std::string(name) + " on " + Component::whereabouts() +
                    ": the object is inactive");
         return {};
     }

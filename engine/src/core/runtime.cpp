@@ -79,7 +79,7 @@ Device& Runtime::device() const { return attached(services_.device, "device serv
 void Runtime::boot() { loadScene(config_.firstScene); }
 
 void Runtime::frame(double realDelta) {
-    for (auto& tick : deviceTicks_) tick(realDelta);
+    runSteps(deviceTicks_, realDelta);
     realTime_ += realDelta;
     unscaledDelta_ = static_cast<float>(realDelta);
     // Behind a full-screen ad no game frame runs and game time stands still.
@@ -95,22 +95,29 @@ void Runtime::frame(double realDelta) {
     input_.beginFrame();
 
     if (!pendingScene_.empty()) switchScene();
-    for (auto& step : serviceSteps_) step();
+    runSteps(serviceSteps_);
     runStarts();
-    for (auto& step : physicsSteps_) step();
+    runSteps(physicsSteps_);
     runContacts();
     runFrameCallbacks();
-    for (auto& step : frameSteps_) step();
+    runSteps(frameSteps_);
     scheduler_->resumeDue(gameTime_);
     scheduler_->runDelayedCalls(gameTime_);
     syncTransforms();
-    for (auto& step : renderSteps_) step();
+    runSteps(renderSteps_);
     scheduler_->resumeEndOfFrame();
-    for (auto& step : endSteps_) step();
+    runSteps(endSteps_);
 
     input_.endFrame();
     inFrame_ = false;
     collectGarbage();
+}
+
+template <class Steps, class... Args>
+void Runtime::runSteps(Steps& steps, Args... args) {
+    // By index: a system made during a step (its first component enabled by a
+    // tween callback, say) adds its own step to the list.
+    for (std::size_t i = 0; i < steps.size(); ++i) steps[i](args...);
 }
 
 void Runtime::runStarts() {
@@ -251,7 +258,7 @@ void Runtime::reportError(const Component& target, const char* what, std::except
     } catch (...) {
         message = "unknown error";
     }
-    log::error(message + " (in " + target.describe() + ", " + what + ")");
+    log::error(message + " (in " + target.whereabouts() + ", " + what + ")");
 }
 
 // ---------------------------------------------------------------------------

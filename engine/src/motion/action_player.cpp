@@ -31,7 +31,7 @@ void ActionPlayer::play(std::string_view name) {
         // say it once and let the current action go on.
         if (std::find(reported_.begin(), reported_.end(), name) == reported_.end()) {
             reported_.emplace_back(name);
-            log::error(Component::describe() + ": no action named \"" + std::string(name) + "\"");
+            log::error(Component::whereabouts() + ": no action named \"" + std::string(name) + "\"");
         }
         return;
     }

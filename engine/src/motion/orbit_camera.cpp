@@ -36,7 +36,7 @@ void OrbitCamera::advance(float dt) {
                                                                             : nullptr;
     if (problem) {
         // Once per enabling: the camera stays put rather than filling the log.
-        if (!reported_) log::error(Component::describe() + ": " + problem);
+        if (!reported_) log::error(Component::whereabouts() + ": " + problem);
         reported_ = true;
         return;
     }

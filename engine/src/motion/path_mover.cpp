@@ -36,7 +36,7 @@ bool usableSpeed(float v) { return std::isfinite(v) && v >= 0; }
 
 }  // namespace
 
-void PathMover::error(std::string_view what) const { log::error(Component::describe() + ": " + std::string(what)); }
+void PathMover::error(std::string_view what) const { log::error(Component::whereabouts() + ": " + std::string(what)); }
 
 void PathMover::onEnable() { Runtime::current().system<MotionSystem>().addMover(*this); }
 

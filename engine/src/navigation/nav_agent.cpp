@@ -29,7 +29,7 @@ void NavAgent::setDestination(Vec3 destination) {
 }
 
 void NavAgent::goTo(Object* target) {
-    if (!target) throw std::invalid_argument(describe() + ": goTo needs an object to walk to");
+    if (!target) throw std::invalid_argument(Component::whereabouts() + ": goTo needs an object to walk to");
     setDestination(target->position());
 }
 
@@ -89,7 +89,7 @@ void NavAgent::applySettings() {
         try {
             (walker_.*set)(field);
         } catch (const std::invalid_argument& e) {
-            log::error(describe() + ": " + e.what() + "; keeping " + std::to_string(current));
+            log::error(Component::whereabouts() + ": " + e.what() + "; keeping " + std::to_string(current));
             field = current;
         }
     };
@@ -103,6 +103,11 @@ void NavAgent::applySettings() {
 void NavAgent::takeObjectPosition() {
     Vec3 p = object().position();
     if (p == written_) return;
+    if (p.x == written_.x && p.z == written_.z) {
+        // Only the height changed (a bob, a step up): the height is not ours.
+        written_.y = p.y;
+        return;
+    }
     // Moved by somebody else (placed by a level script, say): walk on from there.
     const bool hadRoute = walker_.pathPending() || walker_.hasPath();
     const Vec3 goal = walker_.destination();

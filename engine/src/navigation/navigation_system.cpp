@@ -87,7 +87,7 @@ NavArea* NavigationSystem::pickArea() {
         if (!best || better(a, best)) best = a;
     if (best && areas_.size() > 1)
         log::warning("navigation: " + std::to_string(areas_.size()) + " NavAreas are live; walking on " +
-                     best->describe() + " only");
+                     best->Component::whereabouts() + " only");
     return best;
 }
 
@@ -110,7 +110,7 @@ void NavigationSystem::bake() {
                 boxes.push_back(*box);
                 b->reported_ = false;
             } else if (!b->reported_) {
-                log::error(b->describe() + ": " + why + "; agents walk through it");
+                log::error(b->Component::whereabouts() + ": " + why + "; agents walk through it");
                 b->reported_ = true;
             }
         }
@@ -118,14 +118,14 @@ void NavigationSystem::bake() {
             auto grid = std::make_unique<NavGrid>(settings, boxes);
             int budget = area->searchBudget;
             if (budget < 1) {
-                log::error(area->describe() + ": searchBudget must be at least 1; using " +
+                log::error(area->Component::whereabouts() + ": searchBudget must be at least 1; using " +
                            std::to_string(NavScheduler::kDefaultBudget));
                 budget = area->searchBudget = NavScheduler::kDefaultBudget;
             }
             scheduler_ = std::make_unique<NavScheduler>(*grid, budget);
             grid_ = std::move(grid);
         } catch (const std::invalid_argument& e) {
-            log::error(area->describe() + ": " + e.what() + "; agents cannot move");
+            log::error(area->Component::whereabouts() + ": " + e.what() + "; agents cannot move");
             reportedNoFloor_ = true;
         }
     }
@@ -138,8 +138,12 @@ void NavigationSystem::bake() {
 }
 
 void NavigationSystem::step() {
-    // Nobody to move: a scene without agents never pays for a bake.
-    if (agents_.empty()) return;
+    // Nobody to move: a scene without agents never pays for a bake. Searches left
+    // behind by agents that are gone are let go.
+    if (agents_.empty()) {
+        if (scheduler_ && scheduler_->pendingCount() > 0) scheduler_->update();
+        return;
+    }
     if (dirty_) bake();
     const float dt = runtime_.deltaTime();
     if (scheduler_) scheduler_->update();

@@ -6,13 +6,13 @@
 
 namespace engine {
 
-void FieldCodec<ShapeKind>::read(const FieldSource& v, ShapeKind& out, LoadContext&) {
+void FieldCodec<VolumeShape>::read(const FieldSource& v, VolumeShape& out, LoadContext&) {
     detail::expectKind(v, FieldSource::Kind::String, "\"box\" or \"sphere\"");
     std::string s = v.asString();
     if (s == "box") {
-        out = ShapeKind::Box;
+        out = VolumeShape::Box;
     } else if (s == "sphere") {
-        out = ShapeKind::Sphere;
+        out = VolumeShape::Sphere;
     } else {
         throw FieldError("expected \"box\" or \"sphere\", found \"" + s + "\"");
     }
@@ -83,7 +83,7 @@ bool boxBox(const WorldShape& a, const WorldShape& b) {
 
 WorldShape WorldShape::box(const Mat4& world, Vec3 center, Vec3 size) {
     WorldShape s;
-    s.kind = ShapeKind::Box;
+    s.kind = VolumeShape::Box;
     s.center = world.transformPoint(center);
     const float half[3] = {std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f, std::fabs(size.z) * 0.5f};
     float scaled[3];
@@ -99,7 +99,7 @@ WorldShape WorldShape::box(const Mat4& world, Vec3 center, Vec3 size) {
 
 WorldShape WorldShape::sphere(const Mat4& world, Vec3 center, float radius) {
     WorldShape s;
-    s.kind = ShapeKind::Sphere;
+    s.kind = VolumeShape::Sphere;
     s.center = world.transformPoint(center);
     float scale = std::max({length(column(world, 0)), length(column(world, 1)), length(column(world, 2))});
     s.radius = std::fabs(radius) * scale;
@@ -107,9 +107,9 @@ WorldShape WorldShape::sphere(const Mat4& world, Vec3 center, float radius) {
 }
 
 bool overlaps(const WorldShape& a, const WorldShape& b) {
-    if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) return sphereSphere(a, b);
-    if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) return boxBox(a, b);
-    return a.kind == ShapeKind::Box ? boxSphere(a, b) : boxSphere(b, a);
+    if (a.kind == VolumeShape::Sphere && b.kind == VolumeShape::Sphere) return sphereSphere(a, b);
+    if (a.kind == VolumeShape::Box && b.kind == VolumeShape::Box) return boxBox(a, b);
+    return a.kind == VolumeShape::Box ? boxSphere(a, b) : boxSphere(b, a);
 }
 
 }  // namespace engine

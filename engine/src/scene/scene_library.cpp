@@ -9,7 +9,7 @@
 //             "components": [ { "class": "Button", "enabled": true, FIELD: VALUE... } ],
 //             "children": [ OBJECT... ] }
 //   a placed prefab: { "prefab": "HidingPlace", "name": "Wardrobe", "position": [...],
-//             "set": { "Lid:Animator.speed": 2, "Tamsel_HidePlaceID.hideIndex": 3, "Lid:active": false },
+//             "set": { "Lid:AnimationController.speed": 2, "Tamsel_HidePlaceID.hideIndex": 3, "Lid:active": false },
 //             "components": [...], "children": [...] }     (components and children are added)
 //
 // References name objects by path: "Panel/Button" starts at the root of the

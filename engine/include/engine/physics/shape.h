@@ -7,19 +7,19 @@
 
 namespace engine {
 
-enum class ShapeKind { Box, Sphere };
+enum class VolumeShape { Box, Sphere };
 
 // Written "box" or "sphere" in scene files.
 template <>
-struct FieldCodec<ShapeKind> {
-    static void read(const FieldSource& v, ShapeKind& out, LoadContext& ctx);
+struct FieldCodec<VolumeShape> {
+    static void read(const FieldSource& v, VolumeShape& out, LoadContext& ctx);
 };
 
 // A shape carried into world space by its object's matrix. A box keeps its
 // orientation (axes are unit vectors, halfExtents already scaled); a sphere
 // grows with the largest axis scale, so it always covers the scaled object.
 struct WorldShape {
-    ShapeKind kind = ShapeKind::Box;
+    VolumeShape kind = VolumeShape::Box;
     Vec3 center{};
     Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     Vec3 halfExtents{};

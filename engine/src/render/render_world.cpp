@@ -1,0 +1,127 @@
+#include "engine/render/render_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/object.h"
+
+namespace engine {
+namespace {
+
+template <class T>
+void eraseOne(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+DrawItem itemOf(const MeshShape& m) {
+    DrawItem d;
+    d.id = m.handleId();
+    d.shape = m.shape;
+    d.world = m.object().worldMatrix();
+    d.model = Mat4::affineProduct(d.world, Mat4::trs({}, Quat::identity(), m.size));
+    d.size = m.size;
+    d.color = m.color;
+    return d;
+}
+
+}  // namespace
+
+RenderWorld::RenderWorld(Runtime&) {}
+
+void RenderWorld::addMesh(MeshShape& m) {
+    m.slot_ = meshes_.size();
+    m.listedStatic_ = m.isStatic;
+    meshes_.push_back(&m);
+    if (m.isStatic) staticsDirty_ = true;
+}
+
+void RenderWorld::removeMesh(MeshShape& m) {
+    const std::size_t i = m.slot_;
+    if (i >= meshes_.size() || meshes_[i] != &m) return;
+    meshes_[i] = meshes_.back();
+    meshes_[i]->slot_ = i;
+    meshes_.pop_back();
+    if (m.listedStatic_) staticsDirty_ = true;
+}
+
+void RenderWorld::addCamera(CameraView& c) {
+    c.liveSince_ = ++liveCount_;
+    cameras_.push_back(&c);
+}
+
+void RenderWorld::removeCamera(CameraView& c) { eraseOne(cameras_, &c); }
+
+void RenderWorld::addLight(LightEmitter& l) { lights_.push_back(&l); }
+
+void RenderWorld::removeLight(LightEmitter& l) { eraseOne(lights_, &l); }
+
+CameraView* RenderWorld::activeCamera() const {
+    CameraView* best = nullptr;
+    for (CameraView* c : cameras_)
+        if (!best || c->priority > best->priority || (c->priority == best->priority && c->liveSince_ > best->liveSince_))
+            best = c;
+    return best;
+}
+
+const RenderView& RenderWorld::gather(float aspect) {
+    if (!std::isfinite(aspect) || !(aspect > 0))
+        throw std::invalid_argument("render world: the aspect ratio must be a positive number");
+    RenderView& v = view_;
+
+    v.hasCamera = false;
+    if (CameraView* cam = activeCamera()) {
+        std::string why;
+        if (!cam->reported_ && !cam->settingsValid(&why)) {
+            log::error(cam->Component::whereabouts() + ": " + why + "; drawing with the default perspective");
+            cam->reported_ = true;
+        }
+        ViewCamera& c = v.camera;
+        c.id = cam->handleId();
+        c.view = cam->viewMatrix();
+        c.projection = cam->projectionMatrix(aspect);
+        c.viewProjection = c.projection * c.view;
+        c.position = cam->object().position();
+        c.forward = cam->object().forward();
+        c.clearColor = cam->clearColor;
+        c.fieldOfView = cam->fieldOfView;
+        c.nearPlane = cam->nearPlane;
+        c.farPlane = cam->farPlane;
+        v.hasCamera = true;
+    }
+
+    v.dynamics.clear();
+    for (MeshShape* m : meshes_) {
+        if (m->isStatic != m->listedStatic_) {
+            m->listedStatic_ = m->isStatic;
+            staticsDirty_ = true;
+        }
+        if (!m->listedStatic_) v.dynamics.push_back(itemOf(*m));
+    }
+    if (staticsDirty_) {
+        staticsDirty_ = false;
+        ++v.staticRevision;
+        v.statics.clear();
+        for (MeshShape* m : meshes_)
+            if (m->listedStatic_) v.statics.push_back(itemOf(*m));
+    }
+
+    v.sunLights.clear();
+    v.ambient = {0, 0, 0, 1};
+    for (LightEmitter* l : lights_) {
+        const Color c{l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1};
+        if (l->kind == LightKind::Ambient) {
+            v.ambient.r += c.r;
+            v.ambient.g += c.g;
+            v.ambient.b += c.b;
+        } else {
+            v.sunLights.push_back({normalize(l->object().forward()), c});
+        }
+    }
+    return v;
+}
+
+}  // namespace engine
