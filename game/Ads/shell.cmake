@@ -1,0 +1,2 @@
+# Optimizer and Rotate.
+target_sources(game PRIVATE)

@@ -1,0 +1,1 @@
+# Tests of Optimizer and Rotate: peekaboo_tests(ads_shell_tests ...)
