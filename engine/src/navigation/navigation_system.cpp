@@ -1,5 +1,7 @@
 #include "engine/navigation/navigation_system.h"
 
+#include "core/slot_list.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -32,18 +34,13 @@ NavigationSystem::~NavigationSystem() {
 
 void NavigationSystem::addAgent(NavAgent& agent) {
     if (agents_.empty()) reportedNoFloor_ = false;  // a new crowd hears about a missing floor again
-    agent.slot_ = agents_.size();
-    agents_.push_back(&agent);
+    slotListAdd(agents_, agent, &NavAgent::slot_);
 }
 
 void NavigationSystem::removeAgent(NavAgent& agent) {
-    // Swap with the last: agents are stepped in list order, which stays the same
-    // for the same sequence of enables and disables.
-    const std::size_t i = agent.slot_;
-    if (i >= agents_.size() || agents_[i] != &agent) return;
-    agents_[i] = agents_.back();
-    agents_[i]->slot_ = i;
-    agents_.pop_back();
+    // Agents are stepped in list order, which stays the same for the same
+    // sequence of enables and disables.
+    slotListRemove(agents_, agent, &NavAgent::slot_);
 }
 
 void NavigationSystem::addArea(NavArea& area) {

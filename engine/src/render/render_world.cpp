@@ -1,5 +1,7 @@
 #include "engine/render/render_world.h"
 
+#include "core/slot_list.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -33,19 +35,13 @@ DrawItem itemOf(const MeshShape& m) {
 RenderWorld::RenderWorld(Runtime&) {}
 
 void RenderWorld::addMesh(MeshShape& m) {
-    m.slot_ = meshes_.size();
     m.listedStatic_ = m.isStatic;
-    meshes_.push_back(&m);
+    slotListAdd(meshes_, m, &MeshShape::slot_);
     if (m.isStatic) staticsDirty_ = true;
 }
 
 void RenderWorld::removeMesh(MeshShape& m) {
-    const std::size_t i = m.slot_;
-    if (i >= meshes_.size() || meshes_[i] != &m) return;
-    meshes_[i] = meshes_.back();
-    meshes_[i]->slot_ = i;
-    meshes_.pop_back();
-    if (m.listedStatic_) staticsDirty_ = true;
+    if (slotListRemove(meshes_, m, &MeshShape::slot_) && m.listedStatic_) staticsDirty_ = true;
 }
 
 void RenderWorld::addCamera(CameraView& c) {
