@@ -1,0 +1,2 @@
+# The level session: gameplay manager, levels, seeking, results, babies, revive.
+target_sources(game PRIVATE)

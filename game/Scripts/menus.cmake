@@ -1,0 +1,2 @@
+# The menus and economy: main menu, level list, shop, daily rewards, meters.
+target_sources(game PRIVATE)

@@ -1,0 +1,2 @@
+# Top-level units: the cinematic skip (with the level session), the climb race and the race countdown (with the races).
+target_sources(game PRIVATE)
