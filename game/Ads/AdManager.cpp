@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "Ads/AdAnchor.h"
 #include "Ads/VostleAdManager.h"
 #include "engine/log.h"
 #include "engine/runtime.h"

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,9 @@ namespace detail {
 [[noreturn]] void wrongKind(const FieldSource& value, const char* wanted);
 void expectKind(const FieldSource& value, FieldSource::Kind kind, const char* wanted);
 float readNumber(const FieldSource& value);
+// The index of a scene file's text among the allowed names (an enum written
+// by word), or a FieldError that lists them.
+int readChoice(const FieldSource& value, std::initializer_list<const char*> names);
 void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted);
 void readMembers(void* owner, const FieldSource& value, LoadContext& ctx, const std::vector<FieldInfo>& fields,
                  const char* what);

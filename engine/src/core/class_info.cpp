@@ -113,6 +113,19 @@ float readNumber(const FieldSource& value) {
     return static_cast<float>(value.asNumber());
 }
 
+int readChoice(const FieldSource& value, std::initializer_list<const char*> names) {
+    std::string allowed;
+    for (const char* n : names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+    if (value.kind() != FieldSource::Kind::String) wrongKind(value, ("one of " + allowed).c_str());
+    std::string text = value.asString();
+    int index = 0;
+    for (const char* n : names) {
+        if (text == n) return index;
+        ++index;
+    }
+    throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
+}
+
 void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted) {
     if (value.kind() != FieldSource::Kind::Array || value.size() != count) wrongKind(value, wanted);
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,5 +1,7 @@
 #include "engine/services/ad_service.h"
 
+#include "engine/ui/ui_root.h"
+
 namespace engine {
 
 std::string_view adFormatName(AdFormat format) {
@@ -23,6 +25,13 @@ std::string_view adErrorCodeName(AdErrorCode code) {
         case AdErrorCode::DisplayFailed: return "DisplayFailed";
     }
     return "Unknown";
+}
+
+// The words follow the order of ScreenAnchor.
+void FieldCodec<ScreenAnchor>::read(const FieldSource& v, ScreenAnchor& out, LoadContext&) {
+    out = static_cast<ScreenAnchor>(detail::readChoice(v, {"topLeft", "topCentre", "topRight", "centreLeft", "centred",
+                                                           "centreRight", "bottomLeft", "bottomCentre",
+                                                           "bottomRight"}));
 }
 
 }  // namespace engine

@@ -24,23 +24,6 @@ float UiRoot::scaleFactor(Vec2 screen) const {
     return 1;
 }
 
-namespace detail {
-
-int readChoice(const FieldSource& value, std::initializer_list<const char*> names) {
-    std::string allowed;
-    for (const char* n : names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(n) + "\"";
-    if (value.kind() != FieldSource::Kind::String) wrongKind(value, ("one of " + allowed).c_str());
-    std::string text = value.asString();
-    int index = 0;
-    for (const char* n : names) {
-        if (text == n) return index;
-        ++index;
-    }
-    throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
-}
-
-}  // namespace detail
-
 void FieldCodec<UiScaleMode>::read(const FieldSource& v, UiScaleMode& out, LoadContext&) {
     out = static_cast<UiScaleMode>(detail::readChoice(v, {"shorterSide", "width", "height", "pixels"}));
 }

@@ -9,6 +9,8 @@
 // service step.
 #pragma once
 
+#include "engine/class_info.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -187,6 +189,14 @@ public:
     FullScreenAdNotifications interstitial{"interstitial"};
     RewardedAdNotifications rewarded;
     FullScreenAdNotifications appOpen{"app-open"};
+};
+
+// Scene files name a banner or MREC anchor by word: "topLeft", "topCentre",
+// "topRight", "centreLeft", "centred", "centreRight", "bottomLeft",
+// "bottomCentre" or "bottomRight".
+template <>
+struct FieldCodec<ScreenAnchor> {
+    static void read(const FieldSource& v, ScreenAnchor& out, LoadContext& ctx);
 };
 
 }  // namespace engine

@@ -32,12 +32,6 @@ public:
     float scaleFactor(Vec2 screenSize) const;
 };
 
-namespace detail {
-// The index of a scene file's text among the allowed names, or a FieldError
-// that lists them.
-int readChoice(const FieldSource& value, std::initializer_list<const char*> names);
-}  // namespace detail
-
 // Written in scene files as "shorterSide", "width", "height" or "pixels".
 template <>
 struct FieldCodec<UiScaleMode> {
