@@ -2,6 +2,7 @@
 // taking one out is constant time: the last entry moves into the hole.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +23,13 @@ bool slotListRemove(std::vector<T*>& list, T& item, std::size_t T::*slot) {
     list[i]->*slot = i;
     list.pop_back();
     return true;
+}
+
+// For short lists kept in registration order: takes the item out, if listed.
+template <class T>
+void listErase(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
 }
 
 }  // namespace engine

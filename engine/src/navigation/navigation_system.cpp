@@ -13,15 +13,6 @@
 #include "engine/object.h"
 
 namespace engine {
-namespace {
-
-template <class T>
-void eraseOne(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
-}
-
-}  // namespace
 
 NavigationSystem::NavigationSystem(Runtime& runtime) : runtime_(runtime) {
     runtime_.addFrameStep([this] { step(); });
@@ -50,7 +41,7 @@ void NavigationSystem::addArea(NavArea& area) {
 }
 
 void NavigationSystem::removeArea(NavArea& area) {
-    eraseOne(areas_, &area);
+    listErase(areas_, &area);
     dirty_ = true;
     reportedNoFloor_ = false;
 }
@@ -61,7 +52,7 @@ void NavigationSystem::addBlocker(NavBlocker& blocker) {
 }
 
 void NavigationSystem::removeBlocker(NavBlocker& blocker) {
-    eraseOne(blockers_, &blocker);
+    listErase(blockers_, &blocker);
     dirty_ = true;
 }
 

@@ -13,12 +13,6 @@
 namespace engine {
 namespace {
 
-template <class T>
-void eraseOne(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
-}
-
 DrawItem itemOf(const MeshShape& m) {
     DrawItem d;
     d.id = m.handleId();
@@ -49,11 +43,11 @@ void RenderWorld::addCamera(CameraView& c) {
     cameras_.push_back(&c);
 }
 
-void RenderWorld::removeCamera(CameraView& c) { eraseOne(cameras_, &c); }
+void RenderWorld::removeCamera(CameraView& c) { listErase(cameras_, &c); }
 
 void RenderWorld::addLight(LightEmitter& l) { lights_.push_back(&l); }
 
-void RenderWorld::removeLight(LightEmitter& l) { eraseOne(lights_, &l); }
+void RenderWorld::removeLight(LightEmitter& l) { listErase(lights_, &l); }
 
 CameraView* RenderWorld::activeCamera() const {
     CameraView* best = nullptr;
