@@ -10,6 +10,7 @@
 
 #include "driver/driver.h"
 #include "engine/runtime.h"
+#include "platform/window_app.h"
 #include "scene/scene_library.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ namespace {
 struct Args {
     bool headless = false;
     bool help = false;
+    bool frameStats = false;
     std::string script;
     std::string dataDir;
     std::string sceneDir;
@@ -29,12 +31,14 @@ void usage(const AppInfo& info, std::FILE* to) {
     std::fprintf(to,
                  "%s\n\n"
                  "Play:\n"
-                 "  %s                      opens the game in a window\n\n"
+                 "  %s                      opens the game in a window\n"
+                 "  %s --script FILE        runs a script in the window (fixed 1/60 s step, every frame drawn)\n\n"
                  "Run a script headless (fixed 1/60 s step, as fast as the machine allows):\n"
                  "  %s --headless --script FILE [--data-dir DIR] [--seed N]\n\n"
                  "Other options:\n"
                  "  --scenes DIR            read scene files from DIR\n"
                  "  --check-scene FILE      validate one scene file and exit\n"
+                 "  --frame-stats           in a window: print the frame rate and draw calls at exit\n"
                  "  --help                  this text\n\n"
                  "Script commands, one a line ('#' starts a comment):\n"
                  "  network online|offline, memory MB, ads FORMAT POLICY, ads autoclose reward|skip|off,\n"
@@ -42,7 +46,7 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "  call CLASS.OPERATION [ARG], press|hold|release PATH, key up, enter TRIGGER BODY,\n"
                  "  ad reward|skip|fail, claim-daily, prefs, active PATH, text PATH, scene, timescale,\n"
                  "  screenshot NAME\n",
-                 info.title.c_str(), info.name.c_str(), info.name.c_str());
+                 info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
 }
 
 bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
@@ -58,6 +62,7 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         };
         if (a == "--headless") out.headless = true;
         else if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--frame-stats") out.frameStats = true;
         else if (a == "--script") { if (!value(out.script)) return false; }
         else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
         else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
@@ -141,18 +146,24 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     }
 
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!args.headless) {
-        // The window comes with the renderer; until then, say how to play headless.
-        if (!display) std::fprintf(stdout, "No display found.\n\n");
-        else std::fprintf(stdout, "The windowed game is not built yet.\n\n");
+    if (!args.headless && !display) {
+        std::fprintf(stdout, "No display found.\n\n");
         usage(info, stdout);
         return 0;
     }
-    if (args.script.empty()) {
+    if (args.headless && args.script.empty()) {
         std::fprintf(stderr, "%s: --headless needs --script FILE\n\n", info.name.c_str());
         usage(info, stderr);
         return 2;
     }
+    platform::WindowRunOptions window;
+    window.title = info.title;
+    window.dataDir = args.dataDir.empty() ? defaultDataDir(info) : std::filesystem::path(args.dataDir);
+    window.sceneDir = sceneDir;
+    window.firstScene = info.firstScene;
+    window.seed = args.seed;
+    window.frameStats = args.frameStats;
+    if (!args.headless && args.script.empty()) return platform::playInWindow(window);
     std::string text;
     if (!readFile(args.script, text)) {
         std::fprintf(stderr, "%s: cannot read script %s\n", info.name.c_str(), args.script.c_str());
@@ -165,8 +176,9 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         std::fprintf(stdout, "# error: script %s %s\n", args.script.c_str(), e.what());
         return 2;
     }
+    if (!args.headless) return platform::runScriptInWindow(window, script, stdout);
     driver::DriverOptions options;
-    options.dataDir = args.dataDir.empty() ? defaultDataDir(info) : std::filesystem::path(args.dataDir);
+    options.dataDir = window.dataDir;
     options.sceneDir = sceneDir;
     options.firstScene = info.firstScene;
     options.seed = args.seed;

@@ -104,6 +104,7 @@ Driver::Driver(DriverOptions options, std::FILE* out)
     config.seed = options_.seed;
     state_->runtime = std::make_unique<Runtime>(config);
     state_->services->attach(*state_->runtime);
+    if (options_.windowHost) options_.windowHost->attach(*state_->runtime);
 }
 
 Driver::~Driver() {
@@ -137,7 +138,12 @@ void Driver::runFrames(long long count) {
     Runtime& rt = *state_->runtime;
     if (!state_->booted) throw DriverError("the game has not booted yet (add a boot line first)");
     for (long long i = 0; i < count && !rt.quitRequested(); ++i) {
-        rt.frame(kStep);
+        if (options_.windowHost) {
+            if (options_.windowHost->closed()) throw DriverError("the window was closed");
+            options_.windowHost->frame(kStep);
+        } else {
+            rt.frame(kStep);
+        }
         if (state_->keyUpPending) {
             state_->keyUpPending = false;
             rt.input().releaseKey(Key::Up);
@@ -294,10 +300,18 @@ void Driver::execute(const Command& c) {
             say(std::string("timescale ") + buf);
             break;
         }
-        case Op::Screenshot:
-            if (!options_.window) throw DriverError("screenshot needs a window (run without --headless)");
-            throw DriverError("screenshots come with the renderer");
+        case Op::Screenshot: {
+            if (!options_.window || !options_.windowHost)
+                throw DriverError("screenshot needs a window (run without --headless)");
+            std::string file = c.text + ".png";
+            try {
+                options_.windowHost->screenshot(options_.dataDir / file);
+            } catch (const std::exception& e) {
+                throw DriverError(std::string("screenshot failed: ") + e.what());
+            }
+            say("screenshot " + file);
             break;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The window a script runs in: it runs, draws and shows each frame, and takes
+// screenshots. Headless runs have none.
+class DriverWindow {
+public:
+    virtual ~DriverWindow() = default;
+    // Once, when the driver's runtime is made, before the script's first line.
+    virtual void attach(Runtime& runtime) = 0;
+    // Runs one frame of `step` seconds and shows it.
+    virtual void frame(double step) = 0;
+    // Writes what the window shows as a PNG; throws with the reason on failure.
+    virtual void screenshot(const std::filesystem::path& file) = 0;
+    virtual bool closed() const = 0;
+};
+
 struct DriverOptions {
     std::filesystem::path dataDir;
     std::filesystem::path sceneDir;
     std::string firstScene;
     std::uint64_t seed = 1;
     bool window = false;  // screenshots need one
+    DriverWindow* windowHost = nullptr;  // set with window; outlives the driver
 };
 
 class Driver {

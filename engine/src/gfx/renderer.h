@@ -1,0 +1,72 @@
+// Draws a runtime's scenes with OpenGL ES 3.0 (WebGL2 takes the same calls):
+// the active camera's view of every MeshShape, lit by the directional and
+// ambient lights, then the screen-space widgets on top. It reads only the
+// render world and the widget layout, so any scene draws without the game
+// knowing a renderer exists.
+//
+// Every GL call of the program lives in this module. A renderer needs a current
+// context for its whole life.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::gfx {
+
+class FontAtlas;
+struct UiVertex;
+
+class GfxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int staticBatches = 0;
+    int instanceGroups = 0;
+    std::size_t triangles = 0;
+};
+
+class Renderer {
+public:
+    // Compiles the shaders and uploads the shape meshes and the font atlas. A GL
+    // failure is a GfxError; a font that cannot be read is logged once and the
+    // labels are left out.
+    explicit Renderer(const std::filesystem::path& fontFile);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One frame of the runtime's scenes into the current framebuffer, of this
+    // size in pixels. Nothing is drawn into an empty framebuffer (a minimised window).
+    void draw(Runtime& runtime, int width, int height);
+    const FrameStats& stats() const;
+
+    // Drawn over the widgets in the same pass (the test ads): appends triangles
+    // for a screen of this size in pixels; font is nullptr when none loaded.
+    using Overlay = std::function<void(Vec2 screen, const FontAtlas* font, std::vector<UiVertex>& out)>;
+    void setOverlay(Overlay overlay);
+
+    // The framebuffer's pixels as RGB rows, top row first.
+    std::vector<std::uint8_t> readPixels(int width, int height) const;
+
+private:
+    struct Gpu;
+    std::unique_ptr<Gpu> gpu_;
+};
+
+// Writes RGB rows (top first) as a PNG; a GfxError names the file on failure.
+void writePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgb);
+
+}  // namespace engine::gfx

@@ -1,0 +1,141 @@
+// The desktop window: GLFW with an OpenGL ES 3.0 context (Mesa answers on
+// machines without a GPU).
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/window_backend.h"
+
+namespace engine::platform {
+namespace {
+
+// GLFW reports errors through a callback; the last one explains a failed call.
+std::string& lastError() {
+    static std::string text;
+    return text;
+}
+
+void onError(int, const char* description) { lastError() = description ? description : "unknown error"; }
+
+bool mapKey(int key, Key& out) {
+    switch (key) {
+        case GLFW_KEY_UP: out = Key::Up; return true;
+        case GLFW_KEY_DOWN: out = Key::Down; return true;
+        case GLFW_KEY_LEFT: out = Key::Left; return true;
+        case GLFW_KEY_RIGHT: out = Key::Right; return true;
+        case GLFW_KEY_W: out = Key::W; return true;
+        case GLFW_KEY_A: out = Key::A; return true;
+        case GLFW_KEY_S: out = Key::S; return true;
+        case GLFW_KEY_D: out = Key::D; return true;
+        case GLFW_KEY_SPACE: out = Key::Space; return true;
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER: out = Key::Enter; return true;
+        case GLFW_KEY_ESCAPE: out = Key::Escape; return true;
+        default: return false;
+    }
+}
+
+class GlfwBackend final : public WindowBackend {
+public:
+    ~GlfwBackend() override {
+        if (window_) glfwDestroyWindow(window_);
+        if (initialised_) glfwTerminate();
+    }
+
+    bool open(const WindowConfig& config, std::string& error) override {
+        glfwSetErrorCallback(onError);
+        if (!glfwInit()) {
+            error = "cannot start the window system: " + lastError();
+            return false;
+        }
+        initialised_ = true;
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+        glfwWindowHint(GLFW_DEPTH_BITS, 24);
+        window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+        if (!window_) {
+            // Some X servers offer ES contexts only through EGL.
+            glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+            window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+        }
+        if (!window_) {
+            error = "cannot open a window with OpenGL ES 3.0: " + lastError();
+            return false;
+        }
+        glfwMakeContextCurrent(window_);
+        glfwSetWindowUserPointer(window_, this);
+        glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+            auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
+            Key k;
+            if (action == GLFW_REPEAT || !mapKey(key, k) || !self->events_.key) return;
+            self->events_.key(k, action == GLFW_PRESS);
+        });
+        glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+            auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
+            if (button != GLFW_MOUSE_BUTTON_LEFT || !self->events_.pointer) return;
+            self->events_.pointer(action == GLFW_PRESS ? PointerPhase::Down : PointerPhase::Up, self->cursor(), 0);
+        });
+        glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double, double) {
+            auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
+            if (self->events_.pointer) self->events_.pointer(PointerPhase::Move, self->cursor(), 0);
+        });
+        glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int width, int height) {
+            auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
+            if (self->events_.resized) self->events_.resized(width, height);
+        });
+        return true;
+    }
+
+    bool hasGraphics() const override { return window_ != nullptr; }
+    void setEvents(WindowEvents events) override { events_ = std::move(events); }
+
+    FramebufferSize framebufferSize() const override {
+        FramebufferSize s;
+        if (window_) glfwGetFramebufferSize(window_, &s.width, &s.height);
+        return s;
+    }
+    void pollEvents() override { glfwPollEvents(); }
+    void present() override { glfwSwapBuffers(window_); }
+    void setSwapInterval(int frames) override { glfwSwapInterval(frames); }
+    bool closeRequested() const override { return !window_ || glfwWindowShouldClose(window_); }
+    void requestClose() override {
+        if (window_) glfwSetWindowShouldClose(window_, GLFW_TRUE);
+    }
+    double seconds() const override { return glfwGetTime(); }
+    void sleepFor(double s) override {
+        if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+    }
+    void run(const std::function<bool()>& frame) override {
+        while (!closeRequested() && frame()) {
+        }
+    }
+
+private:
+    // The cursor in framebuffer pixels: on a high-density screen the window's
+    // coordinates and its pixels differ.
+    Vec2 cursor() const {
+        double x = 0, y = 0;
+        int ww = 0, wh = 0, fw = 0, fh = 0;
+        glfwGetCursorPos(window_, &x, &y);
+        glfwGetWindowSize(window_, &ww, &wh);
+        glfwGetFramebufferSize(window_, &fw, &fh);
+        float sx = ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f;
+        float sy = wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1.0f;
+        return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+    }
+
+    GLFWwindow* window_ = nullptr;
+    bool initialised_ = false;
+    WindowEvents events_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> makeDesktopBackend() { return std::make_unique<GlfwBackend>(); }
+
+}  // namespace engine::platform

@@ -1,0 +1,178 @@
+#include "platform/window_app.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "app/platform_services.h"
+#include "driver/driver.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/services/test_ad_network.h"
+#include "gfx/renderer.h"
+#include "platform/window_host.h"
+
+#ifndef PEEKABOO_ASSET_DIR
+#define PEEKABOO_ASSET_DIR "assets"
+#endif
+
+namespace engine::platform {
+namespace {
+
+std::filesystem::path fontFile() { return assetDir() / "fonts" / "DejaVuSans-Bold.ttf"; }
+
+// Log lines as the headless driver prints them, also kept as the last run's log.
+class RunLog {
+public:
+    RunLog(const std::filesystem::path& dataDir, std::FILE* out) : out_(out) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        file_.open(dataDir / "last-run.log", std::ios::trunc);
+        sink_ = log::addSink([this](LogLevel, std::string_view text) {
+            double t = runtime_ ? runtime_->realTime() : 0.0;
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
+            std::string line = stamp + std::string(text);
+            // Flushed line by line: a played game usually ends by its window
+            // closing or the terminal's interrupt, and the last lines matter most.
+            std::fprintf(out_, "%s\n", line.c_str());
+            std::fflush(out_);
+            if (file_) file_ << line << std::endl;
+        });
+    }
+    ~RunLog() { log::removeSink(sink_); }
+    void setRuntime(const Runtime* rt) { runtime_ = rt; }
+
+private:
+    std::FILE* out_;
+    std::ofstream file_;
+    int sink_ = 0;
+    const Runtime* runtime_ = nullptr;
+};
+
+void reportStats(const WindowHost& host, double seconds) {
+    const gfx::FrameStats* s = host.stats();
+    double fps = seconds > 0 ? static_cast<double>(host.framesShown()) / seconds : 0;
+    std::fprintf(stderr, "frame stats: %llu frames in %.2f s, %.1f fps", static_cast<unsigned long long>(host.framesShown()),
+                 seconds, fps);
+    if (s)
+        std::fprintf(stderr, "; last frame: %d draw calls, %d static batches, %d instance groups, %zu triangles",
+                     s->drawCalls, s->staticBatches, s->instanceGroups, s->triangles);
+    std::fprintf(stderr, "\n");
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The driver's window: made when the driver's runtime is, so a GL failure is
+// kept here and reported once the driver exists, instead of escaping its
+// constructor.
+class ScriptWindow final : public driver::DriverWindow {
+public:
+    explicit ScriptWindow(WindowBackend& backend) : backend_(backend) {}
+    void attach(Runtime& runtime) override {
+        try {
+            // Scripts steer the ads with their own commands; the window shows
+            // them, and a click on an ad's close button works as in play.
+            auto* ads = dynamic_cast<TestAdNetwork*>(runtime.services().ads);
+            host_ = std::make_unique<WindowHost>(backend_, runtime, fontFile(), nullptr, ads);
+        } catch (const std::exception& e) {
+            error_ = e.what();
+        }
+    }
+    void frame(double step) override { host_->stepFrame(step); }
+    void screenshot(const std::filesystem::path& file) override { host_->screenshot(file); }
+    bool closed() const override { return backend_.closeRequested(); }
+
+    const std::string& error() const { return error_; }
+    WindowHost* host() const { return host_.get(); }
+
+private:
+    WindowBackend& backend_;
+    std::unique_ptr<WindowHost> host_;
+    std::string error_;
+};
+
+WindowConfig windowConfig(const WindowRunOptions& o) {
+    WindowConfig c;
+    if (!o.title.empty()) c.title = o.title;
+    return c;
+}
+
+}  // namespace
+
+std::filesystem::path assetDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto beside = exe.parent_path() / "assets";
+        if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+    return PEEKABOO_ASSET_DIR;
+}
+
+int playInWindow(const WindowRunOptions& options) {
+    auto backend = makeDesktopBackend();
+    std::string error;
+    if (!backend->open(windowConfig(options), error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    RunLog runLog(options.dataDir, stdout);
+    PlatformServices services(options.dataDir, options.seed);
+    RuntimeConfig config;
+    config.sceneDir = options.sceneDir;
+    config.firstScene = options.firstScene;
+    config.seed = options.seed;
+    Runtime runtime(config);
+    runLog.setRuntime(&runtime);
+    services.attach(runtime);
+    int status = 0;
+    try {
+        WindowHost host(*backend, runtime, fontFile(), &services.device, &services.ads);
+        auto started = std::chrono::steady_clock::now();
+        runtime.boot();
+        host.play();
+        if (options.frameStats) reportStats(host, secondsSince(started));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        status = 1;
+    }
+    services.prefs.save();
+    runLog.setRuntime(nullptr);
+    return status;
+}
+
+int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out) {
+    auto backend = makeDesktopBackend();
+    std::string error;
+    if (!backend->open(windowConfig(options), error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    ScriptWindow window(*backend);
+    driver::DriverOptions d;
+    d.dataDir = options.dataDir;
+    d.sceneDir = options.sceneDir;
+    d.firstScene = options.firstScene;
+    d.seed = options.seed;
+    d.window = true;
+    d.windowHost = &window;
+    driver::Driver driver(d, out);
+    if (!window.error().empty()) {
+        std::fprintf(stderr, "error: %s\n", window.error().c_str());
+        return 1;
+    }
+    auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    try {
+        status = driver.run(script);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        status = 1;
+    }
+    if (options.frameStats) reportStats(*window.host(), secondsSince(started));
+    return status;
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,31 @@
+// The game in a window: played with the real frame time, or a driver script run
+// at the fixed step with every frame drawn. Both open the desktop window first;
+// a window or GL failure is one clear error line and a non-zero exit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/script.h"
+
+namespace engine::platform {
+
+struct WindowRunOptions {
+    std::string title;
+    std::filesystem::path dataDir;
+    std::filesystem::path sceneDir;
+    std::string firstScene;
+    std::uint64_t seed = 1;
+    bool frameStats = false;  // print frame rate and draw calls on stderr at exit
+};
+
+// Where the fonts are: `assets` beside the executable, else the build's.
+std::filesystem::path assetDir();
+
+int playInWindow(const WindowRunOptions& options);
+int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out);
+
+}  // namespace engine::platform

@@ -1,0 +1,67 @@
+// The window a game runs in, behind one small interface: desktop GLFW, a null
+// backend for tests, and later the browser's canvas. A backend owns the window,
+// its GL context and its events; it makes no GL calls of its own (those live in
+// gfx/). The frame is driven by a callback, so a desktop loop and a browser's
+// animation frames run the same code.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/input.h"
+#include "engine/math.h"
+
+namespace engine::platform {
+
+struct WindowConfig {
+    std::string title = "Peekaboo House";
+    int width = 1280;
+    int height = 720;
+    bool resizable = true;
+};
+
+enum class PointerPhase { Down, Move, Up };
+
+// What a backend reports, between frames, as its events arrive. Positions are
+// framebuffer pixels from the top-left corner, the units the UI is laid out in.
+struct WindowEvents {
+    std::function<void(Key key, bool down)> key;
+    std::function<void(PointerPhase phase, Vec2 position, int pointer)> pointer;
+    std::function<void(int width, int height)> resized;  // framebuffer pixels
+};
+
+struct FramebufferSize {
+    int width = 0, height = 0;
+};
+
+class WindowBackend {
+public:
+    virtual ~WindowBackend() = default;
+
+    // Opens the window; false, with the reason in error, when that fails.
+    virtual bool open(const WindowConfig& config, std::string& error) = 0;
+    // True when an OpenGL ES 3.0 context is current on this thread.
+    virtual bool hasGraphics() const = 0;
+    virtual void setEvents(WindowEvents events) = 0;
+
+    virtual FramebufferSize framebufferSize() const = 0;
+    virtual void pollEvents() = 0;
+    virtual void present() = 0;
+    // Frames the display waits between presents: 0 presents at once.
+    virtual void setSwapInterval(int frames) = 0;
+    virtual bool closeRequested() const = 0;
+    virtual void requestClose() = 0;
+    // A monotonic clock in seconds.
+    virtual double seconds() const = 0;
+    virtual void sleepFor(double seconds) = 0;
+
+    // Calls frame once per display frame until it returns false or the window
+    // is asked to close.
+    virtual void run(const std::function<bool()>& frame) = 0;
+};
+
+// The desktop window (GLFW); open() says why when it cannot be had.
+std::unique_ptr<WindowBackend> makeDesktopBackend();
+
+}  // namespace engine::platform

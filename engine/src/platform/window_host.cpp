@@ -1,0 +1,142 @@
+#include "platform/window_host.h"
+
+#include <algorithm>
+
+#include "engine/runtime.h"
+#include "engine/services/device.h"
+#include "engine/ui/pointer_router.h"
+#include "engine/services/test_ad_network.h"
+#include "gfx/ad_overlay.h"
+#include "gfx/renderer.h"
+
+namespace engine::platform {
+
+WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
+                       const Device* device, TestAdNetwork* ads)
+    : backend_(backend), runtime_(runtime), device_(device), ads_(ads), alive_(std::make_shared<bool>(true)) {
+    if (backend_.hasGraphics()) {
+        renderer_ = std::make_unique<gfx::Renderer>(fontFile);
+        if (ads_)
+            renderer_->setOverlay([ads](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
+                gfx::buildAdOverlay(*ads, screen, font, out);
+            });
+    }
+
+    auto& router = runtime_.system<PointerRouter>();
+    FramebufferSize size = backend_.framebufferSize();
+    router.setScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
+    WindowEvents events;
+    events.key = [this](Key key, bool down) {
+        if (down) runtime_.input().pressKey(key);
+        else runtime_.input().releaseKey(key);
+    };
+    events.pointer = [this](PointerPhase phase, Vec2 p, int pointer) {
+        if (adTakesPointer(phase, p)) return;
+        runtime_.input().setPointer(p);
+        auto& r = runtime_.system<PointerRouter>();
+        switch (phase) {
+            case PointerPhase::Down: r.routePointerDown(p, pointer); break;
+            case PointerPhase::Move: r.routePointerMove(p, pointer); break;
+            case PointerPhase::Up: r.routePointerUp(p, pointer); break;
+        }
+    };
+    events.resized = [this](int width, int height) {
+        runtime_.system<PointerRouter>().setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    };
+    backend_.setEvents(std::move(events));
+
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.addRenderStep([this, alive] {
+        if (alive.expired()) return;
+        render();
+        drawn_ = true;
+    });
+    lastTime_ = backend_.seconds();
+}
+
+WindowHost::~WindowHost() {
+    backend_.setEvents({});
+    alive_.reset();
+}
+
+bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
+    if (!ads_) return false;
+    auto showing = ads_->showingAd();
+    if (!showing) return false;
+    FramebufferSize size = backend_.framebufferSize();
+    Vec2 screen{static_cast<float>(size.width), static_cast<float>(size.height)};
+    if (phase == PointerPhase::Down && gfx::adCloseButton(screen).contains(p)) {
+        // Closing early forfeits a reward; watched through, it pays.
+        if (showing->elapsedSeconds >= showing->watchSeconds) ads_->finishShowingAd();
+        else ads_->closeShowingAd();
+    }
+    // The game lies behind the ad: nothing reaches it meanwhile.
+    return true;
+}
+
+const gfx::FrameStats* WindowHost::stats() const { return renderer_ ? &renderer_->stats() : nullptr; }
+
+void WindowHost::render() {
+    if (!renderer_) return;
+    FramebufferSize size = backend_.framebufferSize();
+    renderer_->draw(runtime_, size.width, size.height);
+}
+
+void WindowHost::runFrame(double dt) {
+    backend_.pollEvents();
+    drawn_ = false;
+    runtime_.frame(dt);
+    // Behind a full-screen ad the runtime skips its frame, render step included;
+    // the window still needs a picture.
+    if (!drawn_) render();
+    backend_.present();
+    ++framesShown_;
+}
+
+void WindowHost::pace() {
+    int vsync = device_ ? device_->vSyncCount() : 1;
+    if (vsync != swapInterval_) {
+        swapInterval_ = vsync;
+        backend_.setSwapInterval(vsync);
+    }
+}
+
+bool WindowHost::playFrame() {
+    pace();
+    double now = backend_.seconds();
+    double dt = std::clamp(now - lastTime_, 0.0, kMaxFrameTime);
+    lastTime_ = now;
+    runFrame(dt);
+    // Without vertical sync a target frame rate, if the game set one, holds the pace.
+    if (swapInterval_ == 0 && device_ && device_->targetFrameRate() > 0) {
+        double due = now + 1.0 / device_->targetFrameRate();
+        double left = due - backend_.seconds();
+        if (left > 0) backend_.sleepFor(left);
+    }
+    if (runtime_.quitRequested()) backend_.requestClose();
+    return !runtime_.quitRequested();
+}
+
+void WindowHost::play() {
+    lastTime_ = backend_.seconds();
+    backend_.run([this] { return playFrame(); });
+}
+
+void WindowHost::stepFrame(double step) {
+    // Scripts run as fast as the machine allows: no waiting for the display.
+    if (swapInterval_ != 0) {
+        swapInterval_ = 0;
+        backend_.setSwapInterval(0);
+    }
+    runFrame(step);
+}
+
+void WindowHost::screenshot(const std::filesystem::path& file) {
+    if (!renderer_) throw gfx::GfxError("this window draws nothing, so there is no picture to take");
+    FramebufferSize size = backend_.framebufferSize();
+    // The last frame was presented and its buffer is gone: draw it again unshown.
+    render();
+    gfx::writePng(file, size.width, size.height, renderer_->readPixels(size.width, size.height));
+}
+
+}  // namespace engine::platform
