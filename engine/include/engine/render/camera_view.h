@@ -6,8 +6,9 @@
 // highest priority; among equals, the one that became live last, so showing a
 // cutscene camera hands it the screen without touching the others.
 //
-// Matrices follow GL: the view matrix maps the camera's forward onto -Z, the
-// projection maps the visible volume into clip space (-w..w on every axis).
+// The world is left-handed: forward +Z, right +X, up +Y. Matrices follow GL:
+// the view matrix maps the camera's forward onto -Z, the projection maps the
+// visible volume into clip space (-w..w on every axis).
 #pragma once
 
 #include <cstdint>
