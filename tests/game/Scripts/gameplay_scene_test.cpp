@@ -1,0 +1,89 @@
+// The real "GamePlay" content: the fixed tuning of every level, and a fair
+// house: the player reaches every hiding place from the level's spawn point,
+// and the babies reach every move point of their level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "Scripts/Tamsel_GameplayManager.h"
+#include "Scripts/Tamsel_HidePlaceID.h"
+#include "Scripts/Tamsel_BabyAi.h"
+#include "Scripts/Tamsel_HidingPlace.h"
+#include "Scripts/Tamsel_LevelConfig.h"
+#include "Scripts/Tamsel_Revive.h"
+#include "app/platform_services.h"
+#include "engine/nav/nav_grid.h"
+#include "engine/navigation/navigation_system.h"
+#include "support/test_runtime.h"
+
+namespace {
+
+class RealGamePlay : public test::RuntimeTest {
+protected:
+    RealGamePlay() {
+        std::filesystem::copy(PEEKABOO_GAME_SCENES, dir,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
+    const int prizes[] = {100, 120, 140, 160, 180, 200, 225, 250, 275, 300};
+    const int babies[] = {1, 2, 2, 2, 3, 3, 3, 3, 3, 3};
+    // The start-up chain first: the session asks the ad facade for its MREC.
+    services->device.setReachability(engine::Reachability::NotReachable);
+    load("Splash");
+    seconds(7.5);
+    for (int level = 0; level < 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        services->prefs.setInt("SelectedLevel", level);
+        services->prefs.setInt("SelectedGun", level);
+        load("GamePlay");
+        Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
+        ASSERT_EQ(gm.essentials.Levels.size(), 10u);
+        ASSERT_EQ(gm.Character.size(), 10u);
+        EXPECT_EQ(gm.essentials.LevelPrize[level], prizes[level]);
+        EXPECT_EQ(gm.essentials.totalFailTurns, 3);
+        EXPECT_EQ(find("GamePlay/Canvas/RevivePanel").get<Tamsel_Revive>()->amount, 150);
+        Tamsel_LevelConfig& config = gm.levelConfig();
+        const std::size_t moves = config.movePoints.size();
+        EXPECT_TRUE(moves == 3 || moves == 4);
+        ASSERT_EQ(config.babyAiData.size(), static_cast<std::size_t>(babies[level]));
+        gm.OnStart();
+        gm.ObjectiveOkBtn();
+        frames(1);
+
+        const engine::NavGrid* floor = rt->system<engine::NavigationSystem>().grid();
+        ASSERT_NE(floor, nullptr);
+        const int home = floor->region(floor->cellAt(gm.essentials.Player->position()));
+        ASSERT_GE(home, 0) << "the spawn point is not on the walkable floor";
+        for (const auto& point : config.movePoints)
+            EXPECT_EQ(floor->region(floor->cellAt(point->position())), home) << point->name();
+
+        auto places = gm.essentials.Levels[level]->getAllInChildren<Tamsel_HidingPlace>();
+        EXPECT_GE(places.size(), 6u);
+        EXPECT_LE(places.size(), 10u);
+        for (Tamsel_HidingPlace* place : places) {
+            const int number = place->object().get<Tamsel_HidePlaceID>()->id;
+            EXPECT_GE(number, 1);
+            EXPECT_LE(number, static_cast<int>(places.size()));
+            // Baby entry j hides in place j + 1; the places after those hold none.
+            EXPECT_EQ(place->babyEntry, number <= babies[level] ? number - 1 : -1);
+            const engine::Vec3 at = place->object().position();
+            auto cell = floor->nearestCellInRegion(at, home);
+            ASSERT_TRUE(cell.has_value());
+            const engine::Vec3 stand = floor->cellCenter(*cell);
+            EXPECT_LE(std::hypot(stand.x - at.x, stand.z - at.z), place->reach - floor->cellSize())
+                << place->object().name() << " cannot be reached";
+        }
+        for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
+            const BabyAiData& b = config.babyAiData[j];
+            EXPECT_EQ(b.hideIndex, static_cast<int>(j) + 1);
+            EXPECT_EQ(b.destPoint.size(), moves);
+            EXPECT_EQ(b.babyAi->get<Tamsel_BabyAi>() != nullptr, true);
+        }
+    }
+}
+
+}  // namespace
