@@ -54,6 +54,11 @@ SceneError::SceneError(std::string file_, std::string objectPath_, std::string f
 struct SceneLibrary::Document {
     std::string label;  // the file name as error lines show it
     Json root;
+    // What the file on disk looked like when it was read, and the load that last
+    // made sure it still does.
+    std::filesystem::file_time_type written{};
+    std::uintmax_t size = 0;
+    std::uint64_t checkedIn = 0;
 };
 
 namespace {
@@ -660,13 +665,34 @@ const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std:
 }
 
 const SceneLibrary::Document& SceneLibrary::document(const std::string& relativePath) {
-    if (auto it = documents_.find(relativePath); it != documents_.end()) return *it->second;
     std::filesystem::path file = dir_ / relativePath;
+    auto it = documents_.find(relativePath);
+    // Each file is looked at once a load; a parsed file is kept while the file
+    // on disk keeps its time and size, so a designer's edit is seen at the
+    // next load and an unchanged scene costs no parsing.
+    if (it != documents_.end() && it->second->checkedIn == generation_) return *it->second;
+    std::error_code ec;
+    auto written = std::filesystem::last_write_time(file, ec);
+    auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+    if (it != documents_.end() && !ec && it->second->written == written && it->second->size == size) {
+        it->second->checkedIn = generation_;
+        return *it->second;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string());
     std::stringstream buffer;
     buffer << in.rdbuf();
-    return adopt(relativePath, buffer.str());
+    if (relativePath.rfind("prefabs/", 0) == 0) {
+        // A changed template is checked again when a scene next names it.
+        std::string name = relativePath.substr(8);
+        if (name.size() > 7) checkedTemplates_.erase(name.substr(0, name.size() - 7));
+    }
+    const Document& doc = adopt(relativePath, buffer.str());
+    auto& stored = *documents_.at(relativePath);
+    stored.written = written;
+    stored.size = size;
+    stored.checkedIn = generation_;
+    return doc;
 }
 
 bool SceneLibrary::sceneExists(const std::string& name) const {
@@ -692,8 +718,7 @@ std::unique_ptr<Scene> buildFrom(SceneBuild& build, const SceneLibrary::Document
 
 std::unique_ptr<Scene> SceneLibrary::buildScene(const std::string& name) {
     if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a scene name");
-    // Re-read on every load: a designer may have changed the file meanwhile.
-    documents_.clear();
+    ++generation_;  // every file of this load is looked at again
     const Document& doc = document(name + ".scene");
     SceneBuild build(*this);
     return buildFrom(build, doc, name);

@@ -4,6 +4,7 @@
 // the running scene.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,6 +50,7 @@ private:
     std::filesystem::path dir_;
     std::map<std::string, std::unique_ptr<Document>> documents_;
     std::set<std::string> checkedTemplates_;
+    std::uint64_t generation_ = 1;
 };
 
 }  // namespace engine
