@@ -14,3 +14,4 @@ target_compile_definitions(gameplay_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJEC
 game_script(gameplay_level0 gameplay_level0.script gameplay_level0.expected 0)
 game_script(gameplay_revive gameplay_revive.script gameplay_revive.expected 0)
 game_script(gameplay_rotation gameplay_rotation.script gameplay_rotation.expected 0)
+game_script(gameplay_multiplier gameplay_multiplier.script gameplay_multiplier.expected 0)
