@@ -162,6 +162,26 @@ GLuint program(std::initializer_list<const char*> vertex, std::initializer_list<
 
 const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+struct Attribute {
+    GLuint index;
+    GLint floats;
+    std::size_t offset;
+};
+
+// A vertex array over one buffer of interleaved float vertices, left bound.
+void makeVertexArray(GLuint& vao, GLuint& vbo, const void* data, std::size_t bytes, GLsizei stride,
+                     std::initializer_list<Attribute> attributes) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (bytes > 0) glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    for (const Attribute& a : attributes) {
+        glEnableVertexAttribArray(a.index);
+        glVertexAttribPointer(a.index, a.floats, GL_FLOAT, GL_FALSE, stride, offset(a.offset));
+    }
+}
+
 struct LitProgram {
     GLuint id = 0;
     GLint viewProjection = -1, ambient = -1, sunCount = -1, sunDirection = -1, sunColor = -1, capsule = -1;
@@ -226,18 +246,11 @@ struct Renderer::Gpu {
             const ShapeMesh& mesh = shapeMesh(static_cast<ShapeKind>(k));
             GpuShape& s = shapes[k];
             s.count = static_cast<GLsizei>(mesh.vertices.size());
-            glGenVertexArrays(1, &s.vao);
-            glBindVertexArray(s.vao);
-            glGenBuffers(1, &s.vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
-                         mesh.vertices.data(), GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex), offset(offsetof(ShapeVertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex), offset(offsetof(ShapeVertex, capShift)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex), offset(offsetof(ShapeVertex, normal)));
+            makeVertexArray(s.vao, s.vbo, mesh.vertices.data(), mesh.vertices.size() * sizeof(ShapeVertex),
+                            sizeof(ShapeVertex),
+                            {{0, 3, offsetof(ShapeVertex, position)},
+                             {1, 1, offsetof(ShapeVertex, capShift)},
+                             {2, 3, offsetof(ShapeVertex, normal)}});
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             for (GLuint a = 3; a <= 7; ++a) {
                 glEnableVertexAttribArray(a);
@@ -268,16 +281,9 @@ struct Renderer::Gpu {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-        glGenVertexArrays(1, &uiVao);
-        glBindVertexArray(uiVao);
-        glGenBuffers(1, &uiVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, x)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, u)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, color)));
+        // Filled every frame; no data yet.
+        makeVertexArray(uiVao, uiVbo, nullptr, 0, sizeof(UiVertex),
+                        {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
         glBindVertexArray(0);
     }
 
@@ -288,18 +294,11 @@ struct Renderer::Gpu {
             GpuBatch b;
             b.translucent = sb.translucent;
             b.count = static_cast<GLsizei>(sb.vertices.size());
-            glGenVertexArrays(1, &b.vao);
-            glBindVertexArray(b.vao);
-            glGenBuffers(1, &b.vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sb.vertices.size() * sizeof(BatchVertex)),
-                         sb.vertices.data(), GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), offset(offsetof(BatchVertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), offset(offsetof(BatchVertex, normal)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), offset(offsetof(BatchVertex, color)));
+            makeVertexArray(b.vao, b.vbo, sb.vertices.data(), sb.vertices.size() * sizeof(BatchVertex),
+                            sizeof(BatchVertex),
+                            {{0, 3, offsetof(BatchVertex, position)},
+                             {1, 3, offsetof(BatchVertex, normal)},
+                             {2, 4, offsetof(BatchVertex, color)}});
             batches.push_back(b);
         }
         glBindVertexArray(0);
