@@ -65,4 +65,5 @@ for b in build/bench/*_bench; do
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
 bench/cold_start.sh build
+bench/full_cycle.sh build
 echo "$passed passed, $failed failed"
