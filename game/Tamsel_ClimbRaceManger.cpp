@@ -52,14 +52,7 @@ engine::Object& Tamsel_ClimbRaceManger::selectedCharacter() const {
 }
 
 engine::Routine Tamsel_ClimbRaceManger::intro() {
-    cameraOribit->setActive(true);
-    races::rig(*baby).setActive(false);
-    races::rig(*father).setActive(false);
-    co_await engine::waitSeconds(5);
-    cameraOribit->setActive(false);
-    races::rig(*baby).setActive(false);
-    races::rig(*father).setActive(true);
-    countDown->setActive(true);
+    return races::cameraIntro(cameraOribit, baby, father, countDown, 5);
 }
 
 void Tamsel_ClimbRaceManger::Play() {

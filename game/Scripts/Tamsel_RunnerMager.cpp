@@ -37,6 +37,18 @@ engine::Object& rig(engine::Object& racer) {
     return *r;
 }
 
+engine::Routine cameraIntro(engine::Ref<engine::Object> orbit, engine::Ref<engine::Object> baby,
+                            engine::Ref<engine::Object> father, engine::Ref<engine::Object> countDown, double seconds) {
+    orbit->setActive(true);
+    rig(*baby).setActive(false);
+    rig(*father).setActive(false);
+    co_await engine::waitSeconds(seconds);
+    orbit->setActive(false);
+    rig(*baby).setActive(false);
+    rig(*father).setActive(true);
+    countDown->setActive(true);
+}
+
 void showEndView(engine::Object& r) {
     r.setActive(true);
     if (auto* orbit = r.get<engine::OrbitCamera>()) orbit->setEnabled(true);
@@ -109,15 +121,7 @@ Tamsel_CharacterRuuner& Tamsel_RunnerMager::selectedRunner() const {
 }
 
 engine::Routine Tamsel_RunnerMager::intro() {
-    engine::Object& father = selectedRunner().object();
-    cameraOribit->setActive(true);
-    races::rig(baby->object()).setActive(false);
-    races::rig(father).setActive(false);
-    co_await engine::waitSeconds(13);
-    cameraOribit->setActive(false);
-    races::rig(baby->object()).setActive(false);
-    races::rig(father).setActive(true);
-    countDown->setActive(true);
+    return races::cameraIntro(cameraOribit, &baby->object(), &selectedRunner().object(), countDown, 13);
 }
 
 void Tamsel_RunnerMager::Play() {

@@ -50,6 +50,11 @@ namespace races {
 
 // A racer's camera rig: its first child.
 engine::Object& rig(engine::Object& racer);
+// The camera intro every race opens with: the orbit camera shows the course with
+// both racers' rigs hidden; after `seconds` of game time the father's rig takes
+// over and the countdown starts.
+engine::Routine cameraIntro(engine::Ref<engine::Object> orbit, engine::Ref<engine::Object> baby,
+                            engine::Ref<engine::Object> father, engine::Ref<engine::Object> countDown, double seconds);
 // The rig as the end of a race shows it: active, orbiting, first child shown, second hidden.
 void showEndView(engine::Object& rig);
 // Shows the race controls: the parent of the tap button.

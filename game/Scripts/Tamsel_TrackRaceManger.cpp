@@ -63,14 +63,7 @@ void Tamsel_TrackRaceManger::onCreate() {
 void Tamsel_TrackRaceManger::onStart() { startRoutine(intro()); }
 
 engine::Routine Tamsel_TrackRaceManger::intro() {
-    cameraOribit->setActive(true);
-    races::rig(*baby).setActive(false);
-    races::rig(*characters).setActive(false);
-    co_await engine::waitSeconds(13);
-    cameraOribit->setActive(false);
-    races::rig(*baby).setActive(false);
-    races::rig(*characters).setActive(true);
-    countDown->setActive(true);
+    return races::cameraIntro(cameraOribit, baby, characters, countDown, 13);
 }
 
 void Tamsel_TrackRaceManger::Play() {
