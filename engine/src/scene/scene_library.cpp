@@ -20,7 +20,6 @@
 #include "scene/scene_library.h"
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -103,11 +102,13 @@ public:
 
 private:
     const JsonSource& wrap(const Json* child) const {
-        children_.emplace_back(child);
-        return children_.back();
+        // Most values are leaves that never wrap anything: an empty vector costs
+        // no allocation, where a deque would allocate on construction.
+        children_.push_back(std::make_unique<JsonSource>(child));
+        return *children_.back();
     }
     const Json* value_;
-    mutable std::deque<JsonSource> children_;
+    mutable std::vector<std::unique_ptr<JsonSource>> children_;
 };
 
 const Json* jsonOf(const FieldSource& source) { return &static_cast<const JsonSource&>(source).json(); }
@@ -256,9 +257,16 @@ public:
                 if (e.file.empty()) throw SceneError(file, path, "prefab", e.what());
                 throw;
             }
-            prefabStack_.push_back(prefab);
-            desc = describe(doc->root, doc->label, parentPath);
-            prefabStack_.pop_back();
+            // A prefab placed many times (hiding places, babies) is described
+            // once a load and copied.
+            if (auto cached = described_.find(doc); cached != described_.end()) {
+                desc = cached->second;
+            } else {
+                prefabStack_.push_back(prefab);
+                desc = describe(doc->root, doc->label, parentPath);
+                prefabStack_.pop_back();
+                described_.emplace(doc, desc);
+            }
             desc.prefabRoot = true;
             if (name.empty()) name = desc.name;
             path = parentPath.empty() ? name : parentPath + "/" + name;
@@ -639,6 +647,7 @@ private:
     SceneLibrary& library_;
     std::vector<const SceneLibrary::Document*> fileStack_;
     std::vector<std::string> prefabStack_;
+    std::map<const SceneLibrary::Document*, NodeDesc> described_;
     std::vector<Pending> pending_;
     std::vector<PendingTemplate> templates_;
     std::vector<Behaviour*> disabled_;
