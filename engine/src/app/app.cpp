@@ -38,7 +38,8 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "Other options:\n"
                  "  --scenes DIR            read scene files from DIR\n"
                  "  --check-scene FILE      validate one scene file and exit\n"
-                 "  --frame-stats           in a window: print the frame rate and draw calls at exit\n"
+                 "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
+                 "                          the run's speed against real time (headless)\n"
                  "  --help                  this text\n\n"
                  "Script commands, one a line ('#' starts a comment):\n"
                  "  network online|offline, memory MB, ads FORMAT POLICY, ads autoclose reward|skip|off,\n"
@@ -182,6 +183,7 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     options.sceneDir = sceneDir;
     options.firstScene = info.firstScene;
     options.seed = args.seed;
+    options.frameStats = args.frameStats;
     driver::Driver driver(options, stdout);
     return driver.run(script);
 }

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <fstream>
@@ -119,6 +120,7 @@ void Driver::say(const std::string& line) {
 }
 
 int Driver::run(const std::vector<Command>& script) {
+    const auto started = std::chrono::steady_clock::now();
     for (const Command& c : script) {
         if (state_->runtime->quitRequested()) break;
         try {
@@ -130,6 +132,17 @@ int Driver::run(const std::vector<Command>& script) {
         }
     }
     if (state_->runtime->quitRequested()) say("quit");
+    if (options_.frameStats && !options_.windowHost) {
+        // The game's own run, from the first command to the last: what a bot or
+        // a replay pays per session, without the process start.
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double played = state_->runtime->realTime();
+        char line[160];
+        std::snprintf(line, sizeof line, "frame-stats: %llu frames, %.3f s of play in %.1f ms, %.0fx real time",
+                      static_cast<unsigned long long>(state_->runtime->frameCount()), played, took * 1000.0,
+                      took > 0 ? played / took : 0.0);
+        say(line);
+    }
     std::fflush(out_);
     return 0;
 }

@@ -43,6 +43,7 @@ struct DriverOptions {
     std::string firstScene;
     std::uint64_t seed = 1;
     bool window = false;  // screenshots need one
+    bool frameStats = false;  // headless: print the run's speed against real time at the end
     DriverWindow* windowHost = nullptr;  // set with window; outlives the driver
 };
 
