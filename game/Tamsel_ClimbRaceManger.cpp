@@ -27,17 +27,8 @@ ENGINE_REGISTER(Tamsel_ClimbRaceManger, engine::Behaviour) {
     c.op("Lose", &Tamsel_ClimbRaceManger::Lose);
 }
 
-namespace {
-
-Tamsel_SoundManager& sounds() { return *Tamsel_SoundManager::instance; }
-
-RapidInputDemo& tapMover(engine::Object& racer) {
-    auto* demo = racer.get<RapidInputDemo>();
-    if (!demo) throw std::logic_error(racer.name() + " has no RapidInputDemo");
-    return *demo;
-}
-
-}  // namespace
+using races::sounds;
+using races::tapMover;
 
 void Tamsel_ClimbRaceManger::onCreate() { instance = this; }
 
@@ -70,10 +61,7 @@ void Tamsel_ClimbRaceManger::Lose() { startRoutine(failSequence()); }
 
 engine::Routine Tamsel_ClimbRaceManger::winSequence() {
     RapidInputDemo& demo = tapMover(*father);
-    if (auto* s = demo.sound.get()) {
-        s->stop();
-        s->setVolume(0);
-    }
+    races::silence(demo);
     babyAnim->setBool("Climb", true);
     if (auto* anim = selectedCharacter().get<engine::AnimationController>()) anim->play("End");
     sounds().laugh->setClip(sounds().laughmen);

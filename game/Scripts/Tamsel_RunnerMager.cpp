@@ -9,6 +9,7 @@
 #include "Scripts/Tamsel_GameplayManager.h"
 #include "Scripts/Tamsel_SoundManager.h"
 #include "engine/anim/animation_controller.h"
+#include "race-input/RapidInputDemo.h"
 #include "engine/audio/sound_source.h"
 #include "engine/motion/orbit_camera.h"
 #include "engine/motion/tween.h"
@@ -48,6 +49,21 @@ engine::Routine cameraIntro(engine::Ref<engine::Object> orbit, engine::Ref<engin
     rig(*father).setActive(true);
     countDown->setActive(true);
 }
+
+RapidInputDemo& tapMover(engine::Object& racer) {
+    auto* demo = racer.get<RapidInputDemo>();
+    if (!demo) throw std::logic_error(racer.name() + " has no RapidInputDemo");
+    return *demo;
+}
+
+void silence(RapidInputDemo& demo) {
+    if (auto* s = demo.sound.get()) {
+        s->stop();
+        s->setVolume(0);
+    }
+}
+
+Tamsel_SoundManager& sounds() { return *Tamsel_SoundManager::instance; }
 
 void showEndView(engine::Object& r) {
     r.setActive(true);

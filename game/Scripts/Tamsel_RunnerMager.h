@@ -12,6 +12,8 @@
 
 class Tamsel_CharacterRuuner;
 class Tamsel_BabyRuuner;
+class RapidInputDemo;
+class Tamsel_SoundManager;
 
 class Tamsel_RunnerMager : public engine::Behaviour {
     ENGINE_COMPONENT(Tamsel_RunnerMager)
@@ -50,6 +52,12 @@ namespace races {
 
 // A racer's camera rig: its first child.
 engine::Object& rig(engine::Object& racer);
+// The tap-speed mover on a track or climb racer, or a clear error.
+RapidInputDemo& tapMover(engine::Object& racer);
+// A race's end stops the racer's mover hum for good.
+void silence(RapidInputDemo& demo);
+// The scene's sound manager.
+Tamsel_SoundManager& sounds();
 // The camera intro every race opens with: the orbit camera shows the course with
 // both racers' rigs hidden; after `seconds` of game time the father's rig takes
 // over and the countdown starts.

@@ -28,22 +28,11 @@ ENGINE_REGISTER(Tamsel_TrackRaceManger, engine::Behaviour) {
     c.op("Lose", &Tamsel_TrackRaceManger::Lose);
 }
 
+using races::silence;
+using races::sounds;
+using races::tapMover;
+
 namespace {
-
-Tamsel_SoundManager& sounds() { return *Tamsel_SoundManager::instance; }
-
-RapidInputDemo& tapMover(engine::Object& racer) {
-    auto* demo = racer.get<RapidInputDemo>();
-    if (!demo) throw std::logic_error(racer.name() + " has no RapidInputDemo");
-    return *demo;
-}
-
-void silence(RapidInputDemo& demo) {
-    if (auto* s = demo.sound.get()) {
-        s->stop();
-        s->setVolume(0);
-    }
-}
 
 void enableOrbit(engine::Object& rig) {
     if (auto* orbit = rig.get<engine::OrbitCamera>()) orbit->setEnabled(true);
