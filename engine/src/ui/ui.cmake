@@ -1,0 +1,1 @@
+# Sources of this module, added to the engine library.
