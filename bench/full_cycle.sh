@@ -11,7 +11,7 @@ for _ in 1 2 3 4 5; do
   rm -rf "$tmp/data"
   start=$(date +%s%N)
   "$build/peekaboo" --headless --frame-stats --script "$here/full_cycle.script" --data-dir "$tmp/data" \
-    --scenes "$here/../scenes" > "$tmp/out"
+    --scenes "${SCENES:-$here/../scenes}" > "$tmp/out"
   grep '^# frame-stats' "$tmp/out" >> "$tmp/stats"
   end=$(date +%s%N)
   us=$(( (end - start) / 1000 ))

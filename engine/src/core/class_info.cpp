@@ -129,8 +129,9 @@ int readChoice(const FieldSource& value, std::initializer_list<const char*> name
 void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted) {
     if (value.kind() != FieldSource::Kind::Array || value.size() != count) wrongKind(value, wanted);
     for (std::size_t i = 0; i < count; ++i) {
-        if (value.at(i).kind() != FieldSource::Kind::Number) wrongKind(value.at(i), wanted);
-        out[i] = static_cast<float>(value.at(i).asNumber());
+        const FieldSource& element = value.at(i);
+        if (element.kind() != FieldSource::Kind::Number) wrongKind(element, wanted);
+        out[i] = static_cast<float>(element.asNumber());
     }
 }
 

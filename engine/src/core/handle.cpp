@@ -18,10 +18,11 @@ struct Slot {
 };
 
 struct SlotTable {
-    std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
+    std::vector<Slot> slots;  // index 0 is never handed out
     std::uint32_t freeHead = 0;
 
     HandleId add(Handled* target) {
+        if (slots.empty()) slots.emplace_back();
         std::uint32_t index;
         if (freeHead != 0) {
             index = freeHead;
@@ -44,10 +45,12 @@ struct SlotTable {
     }
 };
 
-SlotTable& table() {
-    static SlotTable t;
-    return t;
-}
+// Constant-initialised, so it exists before any object of any unit is made
+// and is gone only after every other static object, and the lookup of every
+// handle, many each frame, needs no guard.
+constinit SlotTable slotTable;
+
+SlotTable& table() { return slotTable; }
 
 }  // namespace
 
@@ -65,8 +68,7 @@ namespace detail {
 
 Handled* resolveHandle(HandleId id) {
     if (id.generation == 0) return nullptr;
-    auto& t = table();
-    const Slot& s = t.slots[id.index];
+    const Slot& s = slotTable.slots[id.index];
     return s.generation == id.generation ? s.target : nullptr;
 }
 

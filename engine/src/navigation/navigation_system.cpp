@@ -103,7 +103,19 @@ void NavigationSystem::bake() {
             }
         }
         try {
-            auto grid = std::make_unique<NavGrid>(settings, boxes);
+            std::shared_ptr<const NavGrid> grid;
+            for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+                if (it->settings == settings && it->boxes == boxes) {
+                    grid = it->grid;
+                    std::rotate(kept_.begin(), it, it + 1);  // the latest use first
+                    break;
+                }
+            }
+            if (!grid) {
+                grid = std::make_shared<const NavGrid>(settings, boxes);
+                if (kept_.size() == kKeptFloors) kept_.pop_back();
+                kept_.insert(kept_.begin(), Baked{settings, std::move(boxes), grid});
+            }
             int budget = area->searchBudget;
             if (budget < 1) {
                 log::error(area->Component::whereabouts() + ": searchBudget must be at least 1; using " +

@@ -58,6 +58,8 @@ struct SceneLibrary::Document {
     std::filesystem::file_time_type written{};
     std::uintmax_t size = 0;
     std::uint64_t checkedIn = 0;
+    // Which parse this is: descriptions that point into the tree remember it.
+    std::uint64_t serial = 0;
 };
 
 namespace {
@@ -95,20 +97,28 @@ public:
     }
     std::string asString() const override { return value_->get<std::string>(); }
     std::size_t size() const override { return value_->is_array() ? value_->size() : 0; }
-    const FieldSource& at(std::size_t index) const override { return wrap(&(*value_)[index]); }
+    const FieldSource& at(std::size_t index) const override { return elements().at(index); }
     void forEachMember(const std::function<void(std::string_view, const FieldSource&)>& visit) const override {
-        for (auto it = value_->begin(); it != value_->end(); ++it) visit(it.key(), wrap(&it.value()));
+        const auto& members = elements();
+        std::size_t i = 0;
+        for (auto it = value_->begin(); it != value_->end(); ++it, ++i) visit(it.key(), members[i]);
     }
 
 private:
-    const JsonSource& wrap(const Json* child) const {
-        // Most values are leaves that never wrap anything: an empty vector costs
-        // no allocation, where a deque would allocate on construction.
-        children_.push_back(std::make_unique<JsonSource>(child));
-        return *children_.back();
+    // An array's elements or an object's members, wrapped all at once the first
+    // time one is asked for: one allocation for a whole [x, y, z], and most
+    // values are leaves that never wrap anything.
+    const std::vector<JsonSource>& elements() const {
+        if (!wrapped_ && (value_->is_array() || value_->is_object())) {
+            wrapped_ = true;
+            children_.reserve(value_->size());
+            for (const Json& child : *value_) children_.emplace_back(&child);
+        }
+        return children_;
     }
     const Json* value_;
-    mutable std::vector<std::unique_ptr<JsonSource>> children_;
+    mutable std::vector<JsonSource> children_;
+    mutable bool wrapped_ = false;
 };
 
 const Json* jsonOf(const FieldSource& source) { return &static_cast<const JsonSource&>(source).json(); }
@@ -190,6 +200,13 @@ struct NodeDesc {
 
 }  // namespace
 
+// A scene's description kept between loads: it points into the parsed files it
+// came from, so it holds only while each of them is still the same parse.
+struct SceneLibrary::DescribedScene {
+    std::vector<NodeDesc> nodes;
+    std::vector<std::pair<std::string, std::uint64_t>> files;  // relative path, parse serial
+};
+
 // One load: expands descriptions, builds the detached objects, then resolves
 // every reference. Any error aborts the load with a SceneError.
 class SceneBuild final : public LoadContext {
@@ -197,6 +214,20 @@ public:
     explicit SceneBuild(SceneLibrary& library) : library_(library) {}
 
     // ---- descriptions
+
+    // A file the description reads, remembered so a kept description can tell
+    // whether it still holds.
+    const SceneLibrary::Document& use(const std::string& relativePath) {
+        const SceneLibrary::Document& doc = library_.document(relativePath);
+        noteFile(doc);
+        return doc;
+    }
+    void noteFile(const SceneLibrary::Document& doc) {
+        for (const auto& f : usedFiles_)
+            if (f.first == doc.label) return;
+        usedFiles_.emplace_back(doc.label, doc.serial);
+    }
+    std::vector<std::pair<std::string, std::uint64_t>> takeUsedFiles() { return std::move(usedFiles_); }
 
     void collectFile(const SceneLibrary::Document& doc, bool topLevel, std::vector<NodeDesc>& out) {
         if (std::find(fileStack_.begin(), fileStack_.end(), &doc) != fileStack_.end())
@@ -225,7 +256,7 @@ public:
                                      "expected a file name inside the scene folder, found " + inc.dump());
                 const SceneLibrary::Document* child;
                 try {
-                    child = &library_.document(inc.get<std::string>());
+                    child = &use(inc.get<std::string>());
                 } catch (const SceneError& e) {
                     if (e.file.empty()) throw SceneError(doc.label, "", "include", e.what());
                     throw;
@@ -252,20 +283,20 @@ public:
                 throw SceneError(file, path, "prefab", "template " + prefab + " contains itself");
             const SceneLibrary::Document* doc;
             try {
-                doc = &library_.document("prefabs/" + prefab + ".prefab");
+                doc = &use("prefabs/" + prefab + ".prefab");
             } catch (const SceneError& e) {
                 if (e.file.empty()) throw SceneError(file, path, "prefab", e.what());
                 throw;
             }
             // A prefab placed many times (hiding places, babies) is described
             // once a load and copied.
-            if (auto cached = described_.find(doc); cached != described_.end()) {
+            if (auto cached = prefabsDescribed_.find(doc); cached != prefabsDescribed_.end()) {
                 desc = cached->second;
             } else {
                 prefabStack_.push_back(prefab);
                 desc = describe(doc->root, doc->label, parentPath);
                 prefabStack_.pop_back();
-                described_.emplace(doc, desc);
+                prefabsDescribed_.emplace(doc, desc);
             }
             desc.prefabRoot = true;
             if (name.empty()) name = desc.name;
@@ -422,12 +453,16 @@ public:
             Component* component = object->addComponent(*c.type);
             if (auto* b = dynamic_cast<Behaviour*>(component); b && !c.enabled) disabled_.push_back(b);
             for (const auto& f : c.fields) {
-                current_ = {f.file, path, c.type->name() + "." + f.name, myBase};
+                current_.file = f.file;
+                current_.objectPath = &path;
+                current_.type = c.type;
+                current_.fieldName = &f.name;
+                current_.base = myBase;
                 JsonSource source(f.value);
                 try {
                     c.type->field(f.name)->read(component, source, *this);
                 } catch (FieldError& e) {
-                    throw SceneError(*f.file, path, current_.field + e.where, e.what());
+                    throw SceneError(*f.file, path, current_.field() + e.where, e.what());
                 }
             }
         }
@@ -438,12 +473,12 @@ public:
     // ---- references, resolved once every object exists
 
     void resolveObject(const FieldSource& path, Ref<Object>& out) override {
-        pending_.push_back({current_, jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
+        pending_.push_back({PendingContext(current_), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
     }
 
     void resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                           std::function<void(Component*)> assign) override {
-        pending_.push_back({current_, jsonOf(path),
+        pending_.push_back({PendingContext(current_), jsonOf(path),
                             [&wanted, assign = std::move(assign)](Object* o) {
                                 if (!o) {
                                     assign(nullptr);
@@ -463,7 +498,7 @@ public:
         }
         if (!j.is_string() || !plainName(j.get<std::string>())) throw FieldError("expected a template name");
         std::string n = j.get<std::string>();
-        templates_.push_back({current_, n});
+        templates_.push_back({PendingContext(current_), n});
         out = Template(n);
     }
 
@@ -498,7 +533,7 @@ public:
             }
             out.add({{}, type, op, arg});
             std::size_t index = out.bindings().size() - 1;
-            PendingContext ctx = current_;
+            PendingContext ctx(current_);
             ctx.field += where;
             pending_.push_back({ctx, &b["on"],
                                 [&out, index, type](Object* o) {
@@ -620,15 +655,23 @@ public:
         for (Behaviour* b : disabled_) b->setEnabled(false);
     }
 
-    const std::string* intern(const std::string& s) {
-        for (auto& f : files_)
-            if (*f == s) return f.get();
-        files_.push_back(std::make_unique<std::string>(s));
-        return files_.back().get();
-    }
+    const std::string* intern(const std::string& s) { return library_.intern(s); }
 
 private:
+    // Where the field being read stands, without composing a single text:
+    // most fields are read and never named.
+    struct ReadingField {
+        const std::string* file = nullptr;
+        const std::string* objectPath = nullptr;
+        const ClassInfo* type = nullptr;
+        const std::string* fieldName = nullptr;
+        Object* base = nullptr;
+        std::string field() const { return type->name() + "." + *fieldName; }
+    };
+    // The same, kept with a reference until every object exists.
     struct PendingContext {
+        explicit PendingContext(const ReadingField& r)
+            : file(r.file), objectPath(*r.objectPath), field(r.field()), base(r.base) {}
         const std::string* file = nullptr;
         std::string objectPath;
         std::string field;
@@ -647,12 +690,12 @@ private:
     SceneLibrary& library_;
     std::vector<const SceneLibrary::Document*> fileStack_;
     std::vector<std::string> prefabStack_;
-    std::map<const SceneLibrary::Document*, NodeDesc> described_;
+    std::map<const SceneLibrary::Document*, NodeDesc> prefabsDescribed_;
     std::vector<Pending> pending_;
     std::vector<PendingTemplate> templates_;
     std::vector<Behaviour*> disabled_;
-    std::vector<std::unique_ptr<std::string>> files_;
-    PendingContext current_;
+    std::vector<std::pair<std::string, std::uint64_t>> usedFiles_;
+    ReadingField current_;
 };
 
 SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -662,6 +705,7 @@ SceneLibrary::~SceneLibrary() = default;
 const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std::string_view text) {
     auto doc = std::make_unique<Document>();
     doc->label = label;
+    doc->serial = ++parses_;
     try {
         doc->root = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
     } catch (const Json::parse_error& e) {
@@ -710,9 +754,7 @@ bool SceneLibrary::sceneExists(const std::string& name) const {
 
 namespace {
 
-std::unique_ptr<Scene> buildFrom(SceneBuild& build, const SceneLibrary::Document& doc, const std::string& name) {
-    std::vector<NodeDesc> nodes;
-    build.collectFile(doc, true, nodes);
+std::unique_ptr<Scene> buildNodes(SceneBuild& build, const std::vector<NodeDesc>& nodes, const std::string& name) {
     auto scene = std::make_unique<Scene>(name);
     std::vector<Object*> roots;
     for (const auto& node : nodes) {
@@ -723,14 +765,47 @@ std::unique_ptr<Scene> buildFrom(SceneBuild& build, const SceneLibrary::Document
     return scene;
 }
 
+std::unique_ptr<Scene> buildFrom(SceneBuild& build, const SceneLibrary::Document& doc, const std::string& name) {
+    std::vector<NodeDesc> nodes;
+    build.collectFile(doc, true, nodes);
+    return buildNodes(build, nodes, name);
+}
+
 }  // namespace
+
+const std::string* SceneLibrary::intern(const std::string& name) { return &*fileNames_.insert(name).first; }
+
+bool SceneLibrary::stillHolds(const DescribedScene& described) {
+    for (const auto& [file, serial] : described.files) {
+        try {
+            if (document(file).serial != serial) return false;
+        } catch (const SceneError&) {
+            return false;  // described afresh, which reports the error in full
+        }
+    }
+    return true;
+}
 
 std::unique_ptr<Scene> SceneLibrary::buildScene(const std::string& name) {
     if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a scene name");
     ++generation_;  // every file of this load is looked at again
+    // A scene loaded again (the next level, a restart) is built from the
+    // description of its last load while none of its files changed.
+    auto kept = described_.find(name);
+    if (kept != described_.end() && stillHolds(*kept->second)) {
+        SceneBuild build(*this);
+        return buildNodes(build, kept->second->nodes, name);
+    }
+    if (kept != described_.end()) described_.erase(kept);
     const Document& doc = document(name + ".scene");
     SceneBuild build(*this);
-    return buildFrom(build, doc, name);
+    build.noteFile(doc);
+    auto described = std::make_unique<DescribedScene>();
+    build.collectFile(doc, true, described->nodes);
+    described->files = build.takeUsedFiles();
+    auto scene = buildNodes(build, described->nodes, name);
+    described_[name] = std::move(described);
+    return scene;
 }
 
 std::unique_ptr<Scene> SceneLibrary::buildSceneText(std::string_view text, const std::string& label) {

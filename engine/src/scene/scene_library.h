@@ -46,11 +46,18 @@ private:
     const Document& document(const std::string& relativePath);
     const Document& adopt(const std::string& label, std::string_view text);
     void checkTemplate(const std::string& name);
+    // File names as descriptions point at them, for the library's life.
+    const std::string* intern(const std::string& name);
+    struct DescribedScene;
+    bool stillHolds(const DescribedScene& described);
 
     std::filesystem::path dir_;
     std::map<std::string, std::unique_ptr<Document>> documents_;
     std::set<std::string> checkedTemplates_;
+    std::set<std::string> fileNames_;
+    std::map<std::string, std::unique_ptr<DescribedScene>> described_;
     std::uint64_t generation_ = 1;
+    std::uint64_t parses_ = 0;
 };
 
 }  // namespace engine

@@ -28,6 +28,32 @@ protected:
     }
 };
 
+TEST_F(NavigationSystemTest, AFloorBakedBeforeIsTakenAgainForTheSameBlockers) {
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Floor", "components": [ { "class": "NavArea", "size": [20, 0, 10] } ] },
+      { "name": "Table", "position": [3, 0, 0], "components": [ { "class": "NavBlocker", "size": [2, 1, 2] } ] },
+      { "name": "Baby", "position": [-6, 0, 0], "components": [ { "class": "NavAgent" } ] }
+    ] })");
+    load("Main");
+    const engine::NavGrid* withTable = nav().grid();
+    find("Main/Table").setActive(false);
+    frames(1);
+    EXPECT_TRUE(nav().grid()->walkable(Vec3{3, 0, 0}));
+    find("Main/Table").setActive(true);
+    frames(1);
+    EXPECT_EQ(nav().grid(), withTable);
+    EXPECT_FALSE(nav().grid()->walkable(Vec3{3, 0, 0}));
+    // The same scene loaded again stands on the same floor; a moved table does not.
+    load("Main");
+    EXPECT_EQ(nav().grid(), withTable);
+    find("Main/Table").setPosition({-3, 0, 0});
+    nav().invalidate();
+    frames(1);
+    EXPECT_NE(nav().grid(), withTable);
+    EXPECT_TRUE(nav().grid()->walkable(Vec3{3, 0, 0}));
+    EXPECT_FALSE(nav().grid()->walkable(Vec3{-3, 0, 0}));
+}
+
 TEST_F(NavigationSystemTest, BakesOnceAfterALoadAndAgainWhenBlockersChange) {
     writeFile("Main.scene", R"({ "scene": "Main", "objects": [
       { "name": "Floor", "components": [ { "class": "NavArea", "size": [20, 0, 10] } ] },

@@ -89,6 +89,29 @@ TEST_F(SceneFiles, SeveralLoadRequestsMakeOneSwitchToTheLast) {
     EXPECT_EQ(Probe::events.front(), "wardrobe:disable");
 }
 
+TEST_F(SceneFiles, ALoadAgainBuildsFreshObjectsAndSeesEditedFiles) {
+    load("Main");
+    Object* first = &find("Main/Wardrobe");
+    find("Main/Wardrobe").get<Probe>()->label = "changed while playing";
+    load("Main");
+    ASSERT_NE(&find("Main/Wardrobe"), first);
+    EXPECT_EQ(find("Main/Wardrobe").get<Probe>()->label, "wardrobe");
+    EXPECT_EQ(find("Main/Wardrobe/Lid").get<engine::Text>()->text, "open");
+    EXPECT_EQ(find("Main/Wardrobe").get<Probe>()->other.get(), &find("Main/Wardrobe/Lid"));
+
+    // A designer's edits between two loads, to a placed prefab and to an
+    // included file, are both seen by the next load.
+    writeFile("prefabs/Place.prefab", R"({ "name": "Place", "components": [ { "class": "Probe", "label": "crate", "other": "Lid" } ],
+      "children": [ { "name": "Lid", "components": [ { "class": "Text", "text": "shut tight" } ] } ] })");
+    writeFile("Main/panels.scene", R"({ "objects": [ { "name": "Canvas2" } ] })");
+    load("Main");
+    EXPECT_EQ(find("Main/Box").get<Probe>()->label, "crate");
+    EXPECT_EQ(find("Main/Box/Lid").get<engine::Text>()->text, "shut tight");
+    EXPECT_EQ(find("Main/Wardrobe/Lid").get<engine::Text>()->text, "open");
+    EXPECT_EQ(rt->find("Main/Canvas"), nullptr);
+    EXPECT_NE(rt->find("Main/Canvas2"), nullptr);
+}
+
 struct BrokenCase {
     const char* what;
     const char* file;  // replaces Main/panels.scene

@@ -31,6 +31,7 @@ namespace engine {
 
 struct NavRect {
     float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+    friend constexpr bool operator==(const NavRect&, const NavRect&) = default;
 };
 
 // A box standing on the ground. Only x/z of centre and half extents count.
@@ -38,12 +39,14 @@ struct NavObstacle {
     Vec3 center;
     Vec3 halfExtents;
     float yawDegrees = 0;
+    friend constexpr bool operator==(const NavObstacle&, const NavObstacle&) = default;
 };
 
 struct NavGridSettings {
     NavRect bounds;
     float cellSize = 0.25f;
     float agentRadius = 0.25f;
+    friend constexpr bool operator==(const NavGridSettings&, const NavGridSettings&) = default;
 };
 
 struct NavCell {

@@ -62,7 +62,17 @@ private:
     std::vector<NavArea*> areas_;
     std::vector<NavBlocker*> blockers_;
     // The scheduler's searches point into the grid: it goes first.
-    std::unique_ptr<NavGrid> grid_;
+    std::shared_ptr<const NavGrid> grid_;
+    // The last few floors baked, by what they were baked from: a level that
+    // opens the same doorways as one before, or a scene loaded again, takes its
+    // floor from here instead of baking it anew.
+    struct Baked {
+        NavGridSettings settings;
+        std::vector<NavObstacle> boxes;
+        std::shared_ptr<const NavGrid> grid;
+    };
+    static constexpr std::size_t kKeptFloors = 4;
+    std::vector<Baked> kept_;
     std::unique_ptr<NavScheduler> scheduler_;
     bool dirty_ = true;
     bool reportedNoFloor_ = false;
