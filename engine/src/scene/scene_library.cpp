@@ -22,9 +22,20 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
+
+// A value used as the wrong kind would be a fault of this file; it stops the
+// load with an error instead of reading through a wrong pointer.
+#define RAPIDJSON_ASSERT(x) \
+    do { \
+        if (!(x)) throw std::logic_error("scene loader misread a JSON value: " #x); \
+    } while (false)
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "engine/class_info.h"
 #include "engine/component.h"
@@ -34,7 +45,7 @@
 
 namespace engine {
 
-using Json = nlohmann::json;
+using Json = rapidjson::Value;
 
 SceneError::SceneError(std::string file_, std::string objectPath_, std::string field_, const std::string& message)
     : std::runtime_error([&] {
@@ -52,7 +63,7 @@ SceneError::SceneError(std::string file_, std::string objectPath_, std::string f
 
 struct SceneLibrary::Document {
     std::string label;  // the file name as error lines show it
-    Json root;
+    rapidjson::Document root;
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
     std::filesystem::file_time_type written{};
@@ -65,6 +76,42 @@ struct SceneLibrary::Document {
 namespace {
 
 // ---------------------------------------------------------------------------
+// Reading parsed values.
+
+std::string stringOf(const Json& v) { return std::string(v.GetString(), v.GetStringLength()); }
+std::string_view keyOf(const Json::Member& m) { return {m.name.GetString(), m.name.GetStringLength()}; }
+
+// The member of an object by name, or nullptr.
+const Json* member(const Json& object, const char* key) {
+    auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+// A value as compact JSON, for error lines.
+std::string dump(const Json& v) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    v.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// The first key written twice in one object, anywhere in the tree: a later
+// copy would be silently ignored by one reader and seen by another.
+const Json* repeatedKey(const Json& v) {
+    if (v.IsArray()) {
+        for (const Json& e : v.GetArray())
+            if (const Json* k = repeatedKey(e)) return k;
+    } else if (v.IsObject()) {
+        for (auto a = v.MemberBegin(); a != v.MemberEnd(); ++a) {
+            for (auto b = v.MemberBegin(); b != a; ++b)
+                if (a->name == b->name) return &a->name;
+            if (const Json* k = repeatedKey(a->value)) return k;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // FieldSource over a JSON value. Children are wrapped on demand and kept, so
 // references to them stay valid for the whole load.
 
@@ -75,33 +122,27 @@ public:
     const Json& json() const { return *value_; }
 
     Kind kind() const override {
-        switch (value_->type()) {
-            case Json::value_t::boolean: return Kind::Bool;
-            case Json::value_t::number_integer:
-            case Json::value_t::number_unsigned:
-            case Json::value_t::number_float: return Kind::Number;
-            case Json::value_t::string: return Kind::String;
-            case Json::value_t::array: return Kind::Array;
-            case Json::value_t::object: return Kind::Object;
-            default: return Kind::Null;
+        switch (value_->GetType()) {
+            case rapidjson::kFalseType:
+            case rapidjson::kTrueType: return Kind::Bool;
+            case rapidjson::kNumberType: return Kind::Number;
+            case rapidjson::kStringType: return Kind::String;
+            case rapidjson::kArrayType: return Kind::Array;
+            case rapidjson::kObjectType: return Kind::Object;
+            case rapidjson::kNullType: break;
         }
+        return Kind::Null;
     }
-    bool asBool() const override { return value_->get<bool>(); }
-    double asNumber() const override { return value_->get<double>(); }
-    bool isInteger() const override {
-        if (value_->is_number_integer()) {
-            auto v = value_->get<std::int64_t>();
-            return v >= INT32_MIN && v <= INT32_MAX;
-        }
-        return false;
-    }
-    std::string asString() const override { return value_->get<std::string>(); }
-    std::size_t size() const override { return value_->is_array() ? value_->size() : 0; }
+    bool asBool() const override { return value_->GetBool(); }
+    double asNumber() const override { return value_->GetDouble(); }
+    bool isInteger() const override { return value_->IsInt(); }
+    std::string asString() const override { return stringOf(*value_); }
+    std::size_t size() const override { return value_->IsArray() ? value_->Size() : 0; }
     const FieldSource& at(std::size_t index) const override { return elements().at(index); }
     void forEachMember(const std::function<void(std::string_view, const FieldSource&)>& visit) const override {
         const auto& members = elements();
         std::size_t i = 0;
-        for (auto it = value_->begin(); it != value_->end(); ++it, ++i) visit(it.key(), members[i]);
+        for (auto it = value_->MemberBegin(); it != value_->MemberEnd(); ++it, ++i) visit(keyOf(*it), members[i]);
     }
 
 private:
@@ -109,10 +150,14 @@ private:
     // time one is asked for: one allocation for a whole [x, y, z], and most
     // values are leaves that never wrap anything.
     const std::vector<JsonSource>& elements() const {
-        if (!wrapped_ && (value_->is_array() || value_->is_object())) {
+        if (!wrapped_ && value_->IsArray()) {
             wrapped_ = true;
-            children_.reserve(value_->size());
-            for (const Json& child : *value_) children_.emplace_back(&child);
+            children_.reserve(value_->Size());
+            for (const Json& child : value_->GetArray()) children_.emplace_back(&child);
+        } else if (!wrapped_ && value_->IsObject()) {
+            wrapped_ = true;
+            children_.reserve(value_->MemberCount());
+            for (const auto& member : value_->GetObject()) children_.emplace_back(&member.value);
         }
         return children_;
     }
@@ -234,29 +279,29 @@ public:
             throw SceneError(doc.label, "", "include", "the file includes itself");
         fileStack_.push_back(&doc);
         const Json& root = doc.root;
-        if (!root.is_object()) throw SceneError(doc.label, "", "", "a scene file holds one JSON object");
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            const std::string& key = it.key();
+        if (!root.IsObject()) throw SceneError(doc.label, "", "", "a scene file holds one JSON object");
+        for (const auto& m : root.GetObject()) {
+            const std::string_view key = keyOf(m);
             if (key == "scene") {
-                if (!it->is_string()) throw SceneError(doc.label, "", "scene", "expected the scene's name");
+                if (!m.value.IsString()) throw SceneError(doc.label, "", "scene", "expected the scene's name");
                 if (!topLevel) throw SceneError(doc.label, "", "scene", "an included file cannot name a scene");
             } else if (key != "include" && key != "objects") {
-                throw SceneError(doc.label, "", key, "unknown key (expected scene, include, objects)");
+                throw SceneError(doc.label, "", std::string(key), "unknown key (expected scene, include, objects)");
             }
         }
-        if (auto it = root.find("objects"); it != root.end()) {
-            if (!it->is_array()) throw SceneError(doc.label, "", "objects", "expected a list of objects");
-            for (const Json& node : *it) out.push_back(describe(node, doc.label, ""));
+        if (const Json* objects = member(root, "objects")) {
+            if (!objects->IsArray()) throw SceneError(doc.label, "", "objects", "expected a list of objects");
+            for (const Json& node : objects->GetArray()) out.push_back(describe(node, doc.label, ""));
         }
-        if (auto it = root.find("include"); it != root.end()) {
-            if (!it->is_array()) throw SceneError(doc.label, "", "include", "expected a list of file names");
-            for (const Json& inc : *it) {
-                if (!inc.is_string() || !safeRelativePath(inc.get<std::string>()))
+        if (const Json* includes = member(root, "include")) {
+            if (!includes->IsArray()) throw SceneError(doc.label, "", "include", "expected a list of file names");
+            for (const Json& inc : includes->GetArray()) {
+                if (!inc.IsString() || !safeRelativePath(stringOf(inc)))
                     throw SceneError(doc.label, "", "include",
-                                     "expected a file name inside the scene folder, found " + inc.dump());
+                                     "expected a file name inside the scene folder, found " + dump(inc));
                 const SceneLibrary::Document* child;
                 try {
-                    child = &use(inc.get<std::string>());
+                    child = &use(stringOf(inc));
                 } catch (const SceneError& e) {
                     if (e.file.empty()) throw SceneError(doc.label, "", "include", e.what());
                     throw;
@@ -270,15 +315,17 @@ public:
     NodeDesc describe(const Json& node, const std::string& file, const std::string& parentPath) {
         const std::string* filePtr = intern(file);
         std::string path = parentPath;
-        if (!node.is_object()) throw SceneError(file, parentPath, "", "expected an object, found " + node.dump());
-        std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+        if (!node.IsObject()) throw SceneError(file, parentPath, "", "expected an object, found " + dump(node));
+        const Json* nameValue = member(node, "name");
+        std::string name = nameValue && nameValue->IsString() ? stringOf(*nameValue) : "";
+        const Json* prefabValue = member(node, "prefab");
         path = parentPath.empty() ? name : parentPath + "/" + name;
 
         NodeDesc desc;
-        if (auto it = node.find("prefab"); it != node.end()) {
-            if (!it->is_string() || !plainName(it->get<std::string>()))
+        if (prefabValue) {
+            if (!prefabValue->IsString() || !plainName(stringOf(*prefabValue)))
                 throw SceneError(file, path, "prefab", "expected a template name");
-            std::string prefab = it->get<std::string>();
+            std::string prefab = stringOf(*prefabValue);
             if (std::find(prefabStack_.begin(), prefabStack_.end(), prefab) != prefabStack_.end())
                 throw SceneError(file, path, "prefab", "template " + prefab + " contains itself");
             const SceneLibrary::Document* doc;
@@ -306,54 +353,54 @@ public:
                              "every object needs a name");
         }
         desc.file = desc.file ? desc.file : filePtr;
-        if (!node.contains("prefab")) desc.file = filePtr;
+        if (!prefabValue) desc.file = filePtr;
         desc.name = name;
 
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            const std::string& key = it.key();
-            const Json& v = *it;
+        for (const auto& m : node.GetObject()) {
+            const std::string_view key = keyOf(m);
+            const Json& v = m.value;
             if (key == "name" || key == "prefab") {
-                if (key == "name" && !v.is_string()) throw SceneError(file, path, "name", "expected a text");
+                if (key == "name" && !v.IsString()) throw SceneError(file, path, "name", "expected a text");
             } else if (key == "tag") {
-                if (!v.is_string()) throw SceneError(file, path, key, "expected a text");
-                desc.tag = v.get<std::string>();
+                if (!v.IsString()) throw SceneError(file, path, "tag", "expected a text");
+                desc.tag = stringOf(v);
             } else if (key == "active") {
-                if (!v.is_boolean()) throw SceneError(file, path, key, "expected true or false");
-                desc.active = v.get<bool>();
+                if (!v.IsBool()) throw SceneError(file, path, "active", "expected true or false");
+                desc.active = v.GetBool();
             } else if (key == "position" || key == "rotation" || key == "scale") {
                 applyTransform(desc, key, v, file, path);
             } else if (key == "components") {
-                if (!v.is_array()) throw SceneError(file, path, key, "expected a list of components");
-                for (const Json& c : v) desc.components.push_back(describeComponent(c, file, path));
+                if (!v.IsArray()) throw SceneError(file, path, "components", "expected a list of components");
+                for (const Json& c : v.GetArray()) desc.components.push_back(describeComponent(c, file, path));
             } else if (key == "children") {
-                if (!v.is_array()) throw SceneError(file, path, key, "expected a list of objects");
-                for (const Json& c : v) desc.children.push_back(describe(c, file, path));
+                if (!v.IsArray()) throw SceneError(file, path, "children", "expected a list of objects");
+                for (const Json& c : v.GetArray()) desc.children.push_back(describe(c, file, path));
             } else if (key == "set") {
-                if (!node.contains("prefab")) throw SceneError(file, path, key, "\"set\" belongs to a placed prefab");
+                if (!prefabValue) throw SceneError(file, path, "set", "\"set\" belongs to a placed prefab");
             } else {
-                throw SceneError(file, path, key,
+                throw SceneError(file, path, std::string(key),
                                  "unknown key (expected name, tag, active, position, rotation, scale, components, "
                                  "children, prefab, set)");
             }
         }
-        if (auto it = node.find("set"); it != node.end() && node.contains("prefab")) {
-            if (!it->is_object()) throw SceneError(file, path, "set", "expected a group of overrides");
-            for (auto o = it->begin(); o != it->end(); ++o) applyOverride(desc, o.key(), *o, file, path);
+        if (const Json* overrides = member(node, "set"); overrides && prefabValue) {
+            if (!overrides->IsObject()) throw SceneError(file, path, "set", "expected a group of overrides");
+            for (const auto& o : overrides->GetObject()) applyOverride(desc, stringOf(o.name), o.value, file, path);
         }
         return desc;
     }
 
-    void applyTransform(NodeDesc& desc, const std::string& key, const Json& v, const std::string& file,
+    void applyTransform(NodeDesc& desc, std::string_view key, const Json& v, const std::string& file,
                         const std::string& path) {
         auto vec = [&](Vec3& out) {
-            if (key == "scale" && v.is_number()) {
-                float s = v.get<float>();
+            if (key == "scale" && v.IsNumber()) {
+                float s = v.GetFloat();
                 out = {s, s, s};
                 return;
             }
-            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-                throw SceneError(file, path, key, "expected [x, y, z]");
-            out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+            if (!v.IsArray() || v.Size() != 3 || !v[0u].IsNumber() || !v[1u].IsNumber() || !v[2u].IsNumber())
+                throw SceneError(file, path, std::string(key), "expected [x, y, z]");
+            out = {v[0u].GetFloat(), v[1u].GetFloat(), v[2u].GetFloat()};
         };
         if (key == "position") vec(desc.position);
         else if (key == "rotation") vec(desc.rotation);
@@ -361,25 +408,25 @@ public:
     }
 
     ComponentDesc describeComponent(const Json& c, const std::string& file, const std::string& path) {
-        if (!c.is_object()) throw SceneError(file, path, "components", "expected a component, found " + c.dump());
-        auto cls = c.find("class");
-        if (cls == c.end() || !cls->is_string()) throw SceneError(file, path, "components", "a component needs a \"class\"");
-        const ClassInfo* type = ClassInfo::find(cls->get<std::string>());
+        if (!c.IsObject()) throw SceneError(file, path, "components", "expected a component, found " + dump(c));
+        const Json* cls = member(c, "class");
+        if (!cls || !cls->IsString()) throw SceneError(file, path, "components", "a component needs a \"class\"");
+        const ClassInfo* type = ClassInfo::find(stringOf(*cls));
         if (!type || !type->isA(Component::staticClass()) || !type->canCreate())
-            throw SceneError(file, path, cls->get<std::string>(), "unknown component class");
+            throw SceneError(file, path, stringOf(*cls), "unknown component class");
         ComponentDesc desc;
         desc.type = type;
         desc.file = intern(file);
-        for (auto it = c.begin(); it != c.end(); ++it) {
-            const std::string& key = it.key();
+        for (const auto& m : c.GetObject()) {
+            const std::string_view key = keyOf(m);
             if (key == "class") continue;
             if (key == "enabled") {
-                if (!it->is_boolean()) throw SceneError(file, path, type->name() + ".enabled", "expected true or false");
-                desc.enabled = it->get<bool>();
+                if (!m.value.IsBool()) throw SceneError(file, path, type->name() + ".enabled", "expected true or false");
+                desc.enabled = m.value.GetBool();
                 continue;
             }
-            if (!type->field(key)) throw SceneError(file, path, type->name() + "." + key, "unknown field");
-            desc.fields.push_back({key, &*it, desc.file});
+            if (!type->field(key)) throw SceneError(file, path, type->name() + "." + std::string(key), "unknown field");
+            desc.fields.push_back({std::string(key), &m.value, desc.file});
         }
         return desc;
     }
@@ -408,13 +455,13 @@ public:
             nodePath = path + "/" + childPath;
         }
         if (target == "active") {
-            if (!v.is_boolean()) throw SceneError(file, nodePath, key, "expected true or false");
-            node->active = v.get<bool>();
+            if (!v.IsBool()) throw SceneError(file, nodePath, key, "expected true or false");
+            node->active = v.GetBool();
             return;
         }
         if (target == "tag") {
-            if (!v.is_string()) throw SceneError(file, nodePath, key, "expected a text");
-            node->tag = v.get<std::string>();
+            if (!v.IsString()) throw SceneError(file, nodePath, key, "expected a text");
+            node->tag = stringOf(v);
             return;
         }
         if (target == "position" || target == "rotation" || target == "scale") {
@@ -430,8 +477,8 @@ public:
         if (comp == node->components.end())
             throw SceneError(file, nodePath, key, "the object has no " + className + " component");
         if (fieldName == "enabled") {
-            if (!v.is_boolean()) throw SceneError(file, nodePath, key, "expected true or false");
-            comp->enabled = v.get<bool>();
+            if (!v.IsBool()) throw SceneError(file, nodePath, key, "expected true or false");
+            comp->enabled = v.GetBool();
             return;
         }
         if (!comp->type->field(fieldName)) throw SceneError(file, nodePath, key, "unknown field");
@@ -492,12 +539,12 @@ public:
 
     void resolveTemplate(const FieldSource& name, Template& out) override {
         const Json& j = *jsonOf(name);
-        if (j.is_null()) {
+        if (j.IsNull()) {
             out = Template();
             return;
         }
-        if (!j.is_string() || !plainName(j.get<std::string>())) throw FieldError("expected a template name");
-        std::string n = j.get<std::string>();
+        if (!j.IsString() || !plainName(stringOf(j))) throw FieldError("expected a template name");
+        std::string n = stringOf(j);
         templates_.push_back({PendingContext(current_), n});
         out = Template(n);
     }
@@ -505,16 +552,18 @@ public:
     void resolveEventPassing(const FieldSource& bindings, SceneEvent& out, std::optional<ArgType> passed) override {
         const Json& list = *jsonOf(bindings);
         out.clear();
-        if (!list.is_array()) throw FieldError("expected a list of { \"on\": PATH, \"call\": \"Class.Operation\" }");
-        for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list.IsArray()) throw FieldError("expected a list of { \"on\": PATH, \"call\": \"Class.Operation\" }");
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
             const Json& b = list[i];
             std::string where = "[" + std::to_string(i) + "]";
-            if (!b.is_object() || !b.contains("on") || !b.contains("call") || !b["call"].is_string())
+            const Json* on = b.IsObject() ? member(b, "on") : nullptr;
+            const Json* callValue = b.IsObject() ? member(b, "call") : nullptr;
+            if (!on || !callValue || !callValue->IsString())
                 throw FieldError("expected { \"on\": PATH, \"call\": \"Class.Operation\", \"arg\": VALUE }", where);
-            for (auto it = b.begin(); it != b.end(); ++it)
-                if (it.key() != "on" && it.key() != "call" && it.key() != "arg")
-                    throw FieldError("unknown key " + it.key(), where);
-            std::string call = b["call"].get<std::string>();
+            for (const auto& m : b.GetObject())
+                if (keyOf(m) != "on" && keyOf(m) != "call" && keyOf(m) != "arg")
+                    throw FieldError("unknown key " + stringOf(m.name), where);
+            std::string call = stringOf(*callValue);
             auto dot = call.find('.');
             if (dot == std::string::npos) throw FieldError("expected Class.Operation, found " + call, where);
             std::string className = call.substr(0, dot), opName = call.substr(dot + 1);
@@ -522,7 +571,7 @@ public:
             if (!type) throw FieldError("unknown class " + className, where);
             const OpInfo* op = type->op(opName);
             if (!op) throw FieldError("unknown operation " + call, where);
-            const Json* argJson = b.contains("arg") ? &b["arg"] : nullptr;
+            const Json* argJson = member(b, "arg");
             Value arg;
             if (op->arg == ArgType::None) {
                 if (argJson) throw FieldError(call + " takes no argument", where);
@@ -535,7 +584,7 @@ public:
             std::size_t index = out.bindings().size() - 1;
             PendingContext ctx(current_);
             ctx.field += where;
-            pending_.push_back({ctx, &b["on"],
+            pending_.push_back({ctx, on,
                                 [&out, index, type](Object* o) {
                                     if (!o) throw FieldError("a binding needs a target");
                                     auto& binding = const_cast<SceneEvent::Binding&>(out.bindings()[index]);
@@ -559,23 +608,23 @@ public:
 
     Value readArg(const Json& j, ArgType type, const std::string& call, const std::string& where) {
         auto fail = [&](const char* wanted) -> Value {
-            throw FieldError(call + " takes " + wanted + ", found " + j.dump(), where);
+            throw FieldError(call + " takes " + wanted + ", found " + dump(j), where);
         };
         switch (type) {
             case ArgType::Int:
-                if (!j.is_number_integer()) return fail("a whole number");
-                return static_cast<int>(j.get<std::int64_t>());
+                if (!j.IsInt()) return fail("a whole number");
+                return j.GetInt();
             case ArgType::Float:
-                if (!j.is_number()) return fail("a number");
-                return j.get<float>();
+                if (!j.IsNumber()) return fail("a number");
+                return j.GetFloat();
             case ArgType::Bool:
-                if (!j.is_boolean()) return fail("true or false");
-                return j.get<bool>();
+                if (!j.IsBool()) return fail("true or false");
+                return j.GetBool();
             case ArgType::String:
-                if (!j.is_string()) return fail("a text");
-                return j.get<std::string>();
+                if (!j.IsString()) return fail("a text");
+                return stringOf(j);
             case ArgType::Object:
-                if (!j.is_string() && !j.is_null()) return fail("an object path");
+                if (!j.IsString() && !j.IsNull()) return fail("an object path");
                 return Ref<Object>();
             case ArgType::None: break;
         }
@@ -588,12 +637,12 @@ public:
             Object* target = nullptr;
             const Json& j = *p.path;
             try {
-                if (j.is_null()) {
+                if (j.IsNull()) {
                     target = nullptr;
-                } else if (!j.is_string()) {
-                    throw FieldError("expected an object path, found " + j.dump());
+                } else if (!j.IsString()) {
+                    throw FieldError("expected an object path, found " + dump(j));
                 } else {
-                    target = lookup(j.get<std::string>(), p.ctx.base, roots, isTemplate);
+                    target = lookup(stringOf(j), p.ctx.base, roots, isTemplate);
                 }
                 p.assign(target);
             } catch (FieldError& e) {
@@ -706,14 +755,12 @@ const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std:
     auto doc = std::make_unique<Document>();
     doc->label = label;
     doc->serial = ++parses_;
-    try {
-        doc->root = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // Keep the parser's own reason, without its error number prefix.
-        if (auto colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
-        throw SceneError(label, "", "", "not valid JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": " + what);
-    }
+    doc->root.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    if (doc->root.HasParseError())
+        throw SceneError(label, "", "", "not valid JSON at " + lineAndColumn(text, doc->root.GetErrorOffset()) + ": " +
+                                            rapidjson::GetParseError_En(doc->root.GetParseError()));
+    if (const Json* key = repeatedKey(doc->root))
+        throw SceneError(label, "", stringOf(*key), "the key is written twice in one object");
     return *documents_.insert_or_assign(label, std::move(doc)).first->second;
 }
 
@@ -812,9 +859,8 @@ std::unique_ptr<Scene> SceneLibrary::buildSceneText(std::string_view text, const
     documents_.erase(label);
     const Document& doc = adopt(label, text);
     SceneBuild build(*this);
-    std::string name = doc.root.is_object() && doc.root.contains("scene") && doc.root["scene"].is_string()
-                           ? doc.root["scene"].get<std::string>()
-                           : label;
+    const Json* named = doc.root.IsObject() ? member(doc.root, "scene") : nullptr;
+    std::string name = named && named->IsString() ? stringOf(*named) : label;
     return buildFrom(build, doc, name);
 }
 
@@ -822,7 +868,10 @@ std::unique_ptr<Object> SceneLibrary::buildTemplate(const std::string& name) {
     if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a template name");
     const Document& doc = document("prefabs/" + name + ".prefab");
     SceneBuild build(*this);
-    Json placed = {{"prefab", name}};
+    rapidjson::Document placed;
+    placed.SetObject();
+    placed.AddMember("prefab", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
+                     placed.GetAllocator());
     NodeDesc desc = build.describe(placed, doc.label, "");
     auto root = build.build(desc, nullptr, "");
     build.resolveAll({root.get()}, true);

@@ -167,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"override of a missing child", R"({ "objects": [ { "prefab": "Place", "name": "P", "set": { "Door:active": true } } ] })",
                    "object P, field Door:active: the prefab has no child Door"},
         BrokenCase{"unknown object key", R"({ "objects": [ { "name": "P", "colour": 1 } ] })",
-                   "object P, field colour: unknown key"}),
+                   "object P, field colour: unknown key"},
+        BrokenCase{"key written twice", R"({ "objects": [ { "name": "P", "components": [ { "class": "Probe", "label": "a", "label": "b" } ] } ] })",
+                   "Main/panels.scene: field label: the key is written twice in one object"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
