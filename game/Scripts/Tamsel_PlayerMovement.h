@@ -1,13 +1,16 @@
-// The player's walking: WASD or the arrow keys, or the on-screen stick's four
-// buttons, move the rig over the walkable floor (walls and furniture stop it,
-// sliding along them), the rig turns to where it walks, and the in-play camera
-// follows behind. The Search key or button searches the hiding place nearby.
+// The player's walking: WASD or the arrow keys, or the on-screen stick, move
+// the rig over the walkable floor (walls and furniture stop it, sliding along
+// them), the rig turns to where it walks, and the in-play camera follows
+// behind. Keys walk at full speed; the stick walks as far as it is pushed.
+// Both steer relative to the follow camera: forward is away from it. The
+// Search key or button searches the hiding place nearby.
 #pragma once
 
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/ui/thumb_stick.h"
 
 class Tamsel_PlayerMovement : public engine::Behaviour {
     ENGINE_COMPONENT(Tamsel_PlayerMovement)
@@ -17,14 +20,19 @@ public:
     float speed = 3;                          // units per second
     engine::Ref<engine::Object> followCamera;  // kept at cameraOffset from the rig
     engine::Vec3 cameraOffset{0, 6, -6};
+    engine::Ref<engine::ThumbStick> stick;     // the on-screen stick, if the scene has one
 
     void onFrame() override;
 
-    // The on-screen stick: 0 forward (+Z), 1 back, 2 left, 3 right.
+    // Held directions, for controls that are plain buttons: 0 forward, 1 back,
+    // 2 left, 3 right.
     void PressMove(int direction);
     void ReleaseMove(int direction);
     // Searches the hiding place the player stands by, if any.
     void Search();
+
+    // Where the player wants to go this frame, on the ground: length 0 to 1.
+    engine::Vec3 wantedDirection() const;
 
 private:
     bool held_[4] = {};

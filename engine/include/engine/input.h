@@ -11,6 +11,14 @@ namespace engine {
 
 enum class Key : std::uint8_t { Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, Count };
 
+// Pointer ids as the backends report them. The mouse is pointer 0. Each finger
+// on a touch screen is kFirstTouchPointer + n, n >= 0 being the backend's own
+// number for that finger, kept from the finger's press to its release; a
+// finger lifted frees its id for the next one.
+inline constexpr int kMousePointer = 0;
+inline constexpr int kFirstTouchPointer = 1;
+constexpr bool isTouchPointer(int pointer) { return pointer >= kFirstTouchPointer; }
+
 class Input {
 public:
     // True only in the frame after the key went down.
@@ -26,6 +34,11 @@ public:
     Vec2 pointer() const { return pointer_; }
     void setPointer(Vec2 p) { pointer_ = p; }
 
+    // True once a finger has touched the screen this run: touch controls (the
+    // on-screen stick) stay out of a mouse player's way until then.
+    bool touchSeen() const { return touchSeen_; }
+    void noteTouch() { touchSeen_ = true; }
+
     // Called by the runtime when a frame ends: one-frame edges reset.
     void endFrame();
     // Moves queued edges into the frame that starts.
@@ -37,6 +50,7 @@ private:
     std::array<bool, kCount> down_{}, held_{}, up_{};
     std::array<bool, kCount> queuedDown_{}, queuedUp_{};
     Vec2 pointer_{};
+    bool touchSeen_ = false;
 };
 
 }  // namespace engine

@@ -25,6 +25,7 @@ struct Args {
     std::string sceneDir;
     std::string checkScene;
     std::uint64_t seed = 1;
+    int width = 0, height = 0;  // --window WxH
 };
 
 void usage(const AppInfo& info, std::FILE* to) {
@@ -38,6 +39,7 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "Other options:\n"
                  "  --scenes DIR            read scene files from DIR\n"
                  "  --check-scene FILE      validate one scene file and exit\n"
+                 "  --window WxH            the window's size in pixels (default 1280x720), e.g. 390x844\n"
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
                  "  --help                  this text\n\n"
@@ -46,7 +48,10 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "  analytics available|unavailable, pref int|float KEY VALUE, boot, wait SECONDS, frames N,\n"
                  "  call CLASS.OPERATION [ARG], press|hold|release PATH, key up, enter TRIGGER BODY,\n"
                  "  ad reward|skip|fail, claim-daily, prefs, active PATH, text PATH, scene, timescale,\n"
-                 "  screenshot NAME\n",
+                 "  screenshot NAME,\n"
+                 "  keys NAME... (held until the next keys line; keys none lets go; names: up, down, left,\n"
+                 "  right, w, a, s, d, space, enter, escape),\n"
+                 "  stick X Y (the on-screen stick held at X right, Y forward, each -1 to 1; stick 0 0 lets go)\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
 }
 
@@ -68,7 +73,25 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
         else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
         else if (a == "--check-scene") { if (!value(out.checkScene)) return false; }
-        else if (a == "--seed") {
+        else if (a == "--window") {
+            std::string s;
+            if (!value(s)) return false;
+            auto x = s.find('x');
+            int w = 0, h = 0;
+            bool ok = x != std::string::npos;
+            if (ok) {
+                auto [p1, e1] = std::from_chars(s.data(), s.data() + x, w);
+                auto [p2, e2] = std::from_chars(s.data() + x + 1, s.data() + s.size(), h);
+                ok = e1 == std::errc() && p1 == s.data() + x && e2 == std::errc() && p2 == s.data() + s.size();
+            }
+            // A window smaller than a thumb or larger than any screen is a typo.
+            if (!ok || w < 64 || h < 64 || w > 16384 || h > 16384) {
+                error = "--window takes WIDTHxHEIGHT in pixels, each 64 to 16384, such as 390x844";
+                return false;
+            }
+            out.width = w;
+            out.height = h;
+        } else if (a == "--seed") {
             std::string s;
             if (!value(s)) return false;
             auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out.seed);
@@ -164,6 +187,8 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     window.firstScene = info.firstScene;
     window.seed = args.seed;
     window.frameStats = args.frameStats;
+    window.width = args.width;
+    window.height = args.height;
     if (!args.headless && args.script.empty()) return platform::playInWindow(window);
     std::string text;
     if (!readFile(args.script, text)) {

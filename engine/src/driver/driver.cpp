@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <fstream>
@@ -15,16 +16,24 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_3d.h"
+#include "engine/ui/thumb_stick.h"
 
 namespace engine::driver {
 namespace {
 
-void forEachObject(const Scene& scene, const std::function<void(Object&)>& visit) {
-    std::function<void(Object&)> walk = [&](Object& o) {
-        visit(o);
-        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
-    };
-    for (std::size_t i = 0; i < scene.rootCount(); ++i) walk(*scene.root(i));
+// Every object of the scene, parents before children. A full level holds
+// thousands of objects and a script looks through them at every call, so the
+// walk is a plain loop over an explicit stack.
+template <class Visit>
+void forEachObject(const Scene& scene, Visit&& visit) {
+    std::vector<Object*> stack;
+    for (std::size_t i = scene.rootCount(); i-- > 0;) stack.push_back(scene.root(i));
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        visit(*o);
+        for (std::size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+    }
 }
 
 std::string formatFloat(double v) {
@@ -82,6 +91,7 @@ struct Driver::State {
     int sink = 0;
     bool booted = false;
     bool keyUpPending = false;
+    std::vector<Key> heldKeys;  // by `keys`, until the next `keys`
     std::ofstream runLog;
 };
 
@@ -159,7 +169,9 @@ void Driver::runFrames(long long count) {
         }
         if (state_->keyUpPending) {
             state_->keyUpPending = false;
-            rt.input().releaseKey(Key::Up);
+            // A tap of a key that `keys` holds leaves it held.
+            if (std::find(state_->heldKeys.begin(), state_->heldKeys.end(), Key::Up) == state_->heldKeys.end())
+                rt.input().releaseKey(Key::Up);
         }
     }
 }
@@ -251,9 +263,11 @@ void Driver::execute(const Command& c) {
             std::vector<Component*> found;
             for (Scene* s : {rt.activeScene(), &rt.persistentScene()})
                 forEachObject(*s, [&](Object& o) {
-                    for (std::size_t i = 0; i < o.componentCount(); ++i)
-                        if (o.component(i)->alive() && o.component(i)->classInfo().isA(*type))
-                            found.push_back(o.component(i));
+                    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+                        Component* component = o.component(i);
+                        const ClassInfo& info = component->classInfo();
+                        if (component->alive() && (&info == type || info.isA(*type))) found.push_back(component);
+                    }
                 });
             if (found.empty()) throw DriverError("no " + className + " in the loaded scenes");
             if (found.size() > 1)
@@ -286,6 +300,44 @@ void Driver::execute(const Command& c) {
             rt.input().pressKey(Key::Up);
             state_->keyUpPending = true;
             break;
+        case Op::Keys: {
+            needBoot();
+            std::vector<Key> want;
+            for (const std::string& name : c.words)
+                if (auto k = keyFromName(name); k && std::find(want.begin(), want.end(), *k) == want.end())
+                    want.push_back(*k);
+            auto holds = [](const std::vector<Key>& keys, Key k) {
+                return std::find(keys.begin(), keys.end(), k) != keys.end();
+            };
+            for (Key k : state_->heldKeys)
+                if (!holds(want, k)) rt.input().releaseKey(k);
+            for (Key k : want)
+                if (!holds(state_->heldKeys, k)) rt.input().pressKey(k);
+            state_->heldKeys = std::move(want);
+            break;
+        }
+        case Op::Stick: {
+            needBoot();
+            std::vector<ThumbStick*> sticks;
+            for (Scene* s : {rt.activeScene(), &rt.persistentScene()})
+                forEachObject(*s, [&](Object& o) {
+                    if (auto* st = o.get<ThumbStick>(); st && st->alive()) sticks.push_back(st);
+                });
+            if (sticks.size() != 1)
+                throw DriverError(sticks.empty() ? "no on-screen stick in the loaded scenes"
+                                                 : std::to_string(sticks.size()) + " on-screen sticks in the loaded scenes");
+            ThumbStick& stick = *sticks.front();
+            Vec2 v{static_cast<float>(c.number), static_cast<float>(c.number2)};
+            if (v.x == 0 && v.y == 0) {
+                stick.release();
+                break;
+            }
+            if (!stick.object().activeInHierarchy()) throw DriverError(stick.object().path() + " is not active");
+            // As a finger would: the game learns it runs on a touch screen.
+            rt.input().noteTouch();
+            stick.holdAt(v);
+            break;
+        }
         case Op::Enter: {
             needBoot();
             rt.queueContact(objectAt(c.text), objectAt(c.text2));

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace engine::driver {
 namespace {
@@ -23,8 +25,17 @@ std::vector<std::string> split(std::string_view line) {
 bool toNumber(const std::string& s, double& out) {
     const char* begin = s.data();
     const char* end = begin + s.size();
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+    // This libc++ (the browser build's) reads no floating-point from_chars;
+    // strtod reads the same words once the forms from_chars refuses are.
+    if (s.empty() || s.front() == '+' || s.find_first_of("xX") != std::string::npos) return false;
+    char* ptr = nullptr;
+    out = std::strtod(begin, &ptr);
+    return ptr == end && std::isfinite(out);
+#else
     auto [ptr, ec] = std::from_chars(begin, end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
+#endif
 }
 
 bool toCount(const std::string& s, double& out) {
@@ -35,7 +46,20 @@ bool toCount(const std::string& s, double& out) {
     return true;
 }
 
+constexpr const char* kKeyNames = "up, down, left, right, w, a, s, d, space, enter, escape";
+
 }  // namespace
+
+std::optional<Key> keyFromName(std::string_view name) {
+    static constexpr std::pair<std::string_view, Key> kKeys[] = {
+        {"up", Key::Up},     {"down", Key::Down},   {"left", Key::Left},   {"right", Key::Right},
+        {"w", Key::W},       {"a", Key::A},         {"s", Key::S},         {"d", Key::D},
+        {"space", Key::Space}, {"enter", Key::Enter}, {"escape", Key::Escape},
+    };
+    for (const auto& [n, k] : kKeys)
+        if (n == name) return k;
+    return std::nullopt;
+}
 
 std::vector<Command> parseScript(std::string_view text) {
     std::vector<Command> commands;
@@ -150,10 +174,30 @@ std::vector<Command> parseScript(std::string_view text) {
             c.op = verb == "press" ? Op::Press : verb == "hold" ? Op::Hold : Op::Release;
             c.text = w[1];
         } else if (verb == "key") {
+            // A tap of the up arrow, as the races' key check wants; walking keys
+            // are held with `keys`.
             need(2, "key up");
-            oneOf(w[1], {"up"}, "key up");
+            oneOf(w[1], {"up"}, "key up (hold other keys with keys NAME...)");
             c.op = Op::Key;
             c.text = w[1];
+        } else if (verb == "keys") {
+            if (w.size() < 2) throw ScriptError(lineNo, "usage: keys NAME... or keys none");
+            c.op = Op::Keys;
+            if (!(w.size() == 2 && w[1] == "none")) {
+                for (std::size_t k = 1; k < w.size(); ++k) {
+                    if (!keyFromName(w[k]))
+                        throw ScriptError(lineNo, "unknown key \"" + w[k] + "\"; keys are " + kKeyNames +
+                                                      " (or keys none)");
+                    c.words.push_back(w[k]);
+                }
+            }
+        } else if (verb == "stick") {
+            need(3, "stick X Y (each -1 to 1; stick 0 0 lets go)");
+            if (!toNumber(w[1], c.number) || !toNumber(w[2], c.number2) || c.number < -1 || c.number > 1 ||
+                c.number2 < -1 || c.number2 > 1)
+                throw ScriptError(lineNo, "stick takes X and Y, each a number from -1 to 1, found \"" + w[1] +
+                                              " " + w[2] + "\"");
+            c.op = Op::Stick;
         } else if (verb == "enter") {
             need(3, "enter TRIGGER_PATH BODY_PATH");
             c.op = Op::Enter;

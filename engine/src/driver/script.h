@@ -3,10 +3,13 @@
 // a minute of play.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/input.h"
 
 namespace engine::driver {
 
@@ -34,6 +37,8 @@ enum class Op {
     Scene,
     Timescale,
     Screenshot,     // text: name
+    Keys,           // words: the keys held from now on (none: no key)
+    Stick,          // number, number2: the on-screen stick's value, x right and y forward
 };
 
 struct Command {
@@ -41,8 +46,14 @@ struct Command {
     int line = 0;
     std::string text, text2;
     double number = 0;
+    double number2 = 0;
     bool hasArg = false;
+    std::vector<std::string> words;
 };
+
+// Keys by their script names: up, down, left, right, w, a, s, d, space, enter,
+// escape.
+std::optional<Key> keyFromName(std::string_view name);
 
 class ScriptError : public std::runtime_error {
 public:

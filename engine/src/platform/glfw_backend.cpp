@@ -1,7 +1,6 @@
 // The desktop window: GLFW with an OpenGL ES 3.0 context (Mesa answers on
 // machines without a GPU).
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "platform/glfw_common.h"
 
 #include <chrono>
 #include <thread>
@@ -11,31 +10,8 @@
 namespace engine::platform {
 namespace {
 
-// GLFW reports errors through a callback; the last one explains a failed call.
-std::string& lastError() {
-    static std::string text;
-    return text;
-}
-
-void onError(int, const char* description) { lastError() = description ? description : "unknown error"; }
-
-bool mapKey(int key, Key& out) {
-    switch (key) {
-        case GLFW_KEY_UP: out = Key::Up; return true;
-        case GLFW_KEY_DOWN: out = Key::Down; return true;
-        case GLFW_KEY_LEFT: out = Key::Left; return true;
-        case GLFW_KEY_RIGHT: out = Key::Right; return true;
-        case GLFW_KEY_W: out = Key::W; return true;
-        case GLFW_KEY_A: out = Key::A; return true;
-        case GLFW_KEY_S: out = Key::S; return true;
-        case GLFW_KEY_D: out = Key::D; return true;
-        case GLFW_KEY_SPACE: out = Key::Space; return true;
-        case GLFW_KEY_ENTER:
-        case GLFW_KEY_KP_ENTER: out = Key::Enter; return true;
-        case GLFW_KEY_ESCAPE: out = Key::Escape; return true;
-        default: return false;
-    }
-}
+using glfw::lastError;
+using glfw::mapKey;
 
 class GlfwBackend final : public WindowBackend {
 public:
@@ -45,18 +21,9 @@ public:
     }
 
     bool open(const WindowConfig& config, std::string& error) override {
-        glfwSetErrorCallback(onError);
-        if (!glfwInit()) {
-            error = "cannot start the window system: " + lastError();
-            return false;
-        }
+        if (!glfw::startForEs3("the window system", error)) return false;
         initialised_ = true;
-        glfwDefaultWindowHints();
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
         glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
-        glfwWindowHint(GLFW_DEPTH_BITS, 24);
         window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
         if (!window_) {
             // Some X servers offer ES contexts only through EGL.
@@ -78,11 +45,12 @@ public:
         glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
             auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
             if (button != GLFW_MOUSE_BUTTON_LEFT || !self->events_.pointer) return;
-            self->events_.pointer(action == GLFW_PRESS ? PointerPhase::Down : PointerPhase::Up, self->cursor(), 0);
+            self->events_.pointer(action == GLFW_PRESS ? PointerPhase::Down : PointerPhase::Up, self->cursor(),
+                                  kMousePointer);
         });
         glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double, double) {
             auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
-            if (self->events_.pointer) self->events_.pointer(PointerPhase::Move, self->cursor(), 0);
+            if (self->events_.pointer) self->events_.pointer(PointerPhase::Move, self->cursor(), kMousePointer);
         });
         glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int width, int height) {
             auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));

@@ -25,6 +25,12 @@ enum class PointerPhase { Down, Move, Up };
 
 // What a backend reports, between frames, as its events arrive. Positions are
 // framebuffer pixels from the top-left corner, the units the UI is laid out in.
+//
+// Pointer ids tell the mouse from fingers (engine/input.h): the mouse is
+// kMousePointer (0) and reports Move without a press too; every finger is
+// kFirstTouchPointer + n, one id from its Down to its Up (or to a cancelled
+// touch, reported as Up). Backends that see both a touch and the mouse events a
+// system emulates from it report the touch only, or a tap would count twice.
 struct WindowEvents {
     std::function<void(Key key, bool down)> key;
     std::function<void(PointerPhase phase, Vec2 position, int pointer)> pointer;
@@ -63,5 +69,7 @@ public:
 
 // The desktop window (GLFW); open() says why when it cannot be had.
 std::unique_ptr<WindowBackend> makeDesktopBackend();
+// The page's canvas, in the browser build only (platform/web_backend.cpp).
+std::unique_ptr<WindowBackend> makeWebBackend();
 
 }  // namespace engine::platform

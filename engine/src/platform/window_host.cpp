@@ -14,6 +14,7 @@ namespace engine::platform {
 WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
                        const Device* device, TestAdNetwork* ads)
     : backend_(backend), runtime_(runtime), device_(device), ads_(ads), alive_(std::make_shared<bool>(true)) {
+    runtime_.setShown(true);
     if (backend_.hasGraphics()) {
         renderer_ = std::make_unique<gfx::Renderer>(fontFile);
         if (ads_)
@@ -55,6 +56,7 @@ WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::file
 }
 
 WindowHost::~WindowHost() {
+    // The runtime is left shown: in a scripted window run it is gone already.
     backend_.setEvents({});
     alive_.reset();
 }

@@ -11,10 +11,11 @@ PointerHit PointerRouter::hitTest(Vec2 p) const {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (!it->layout || !it->placement.rect.contains(p)) continue;
         Object& o = *it->object;
-        PointerHit hit{&o, nullptr, nullptr, it->placement.rect};
+        PointerHit hit{&o, nullptr, nullptr, nullptr, it->placement.rect, it->placement.scale};
         if (auto* b = o.get<Button>(); b && b->canReceive()) hit.button = b;
         if (auto* s = o.get<Slider>(); s && s->canReceive()) hit.slider = s;
-        if (hit.button || hit.slider || it->layout->blocksPointer) return hit;
+        if (auto* s = o.get<ThumbStick>(); s && s->canReceive()) hit.stick = s;
+        if (hit.button || hit.slider || hit.stick || it->layout->blocksPointer) return hit;
     }
     return {};
 }
@@ -31,14 +32,20 @@ void PointerRouter::drag(Slider& slider, Vec2 p) const {
     if (auto* layout = slider.object().get<RectLayout>()) slider.dragTo(p, layout->screenRect(screen_));
 }
 
+void PointerRouter::steer(ThumbStick& stick, int pointer, Vec2 p) const {
+    // Measured at every move, as a slider is.
+    if (auto* layout = stick.object().get<RectLayout>()) stick.pointerMove(pointer, p, layout->screenPlacement(screen_));
+}
+
 void PointerRouter::routePointerDown(Vec2 p, int pointer) {
     runtime_.input().setPointer(p);
+    if (isTouchPointer(pointer)) runtime_.input().noteTouch();
     // A second press without a release in between (a backend that lost the
     // release): the first one ends where the pointer is now, without a click.
     if (capture(pointer)) routePointerUp(p, pointer);
 
     PointerHit hit = hitTest(p);
-    Capture c{pointer, {}, {}};
+    Capture c{pointer, {}, {}, {}};
     // A button already held by another finger stays with that finger.
     if (hit.button && !hit.button->held()) {
         c.button = Ref<Button>(hit.button);
@@ -49,7 +56,12 @@ void PointerRouter::routePointerDown(Vec2 p, int pointer) {
         // Through the handle: the press handlers above may have destroyed it.
         if (Slider* s = c.slider.get()) s->dragTo(p, hit.rect);
     }
-    if (c.button || c.slider) captures_.push_back(std::move(c));
+    // A stick another finger holds stays with that finger.
+    if (hit.stick && !hit.stick->held()) {
+        c.stick = Ref<ThumbStick>(hit.stick);
+        hit.stick->pointerDown(pointer, p, {hit.rect, hit.scale});
+    }
+    if (c.button || c.slider || c.stick) captures_.push_back(std::move(c));
 }
 
 void PointerRouter::routePointerMove(Vec2 p, int pointer) {
@@ -57,6 +69,7 @@ void PointerRouter::routePointerMove(Vec2 p, int pointer) {
     Capture* c = capture(pointer);
     if (!c) return;
     if (Slider* s = c->slider.get()) drag(*s, p);
+    if (ThumbStick* s = c->stick.get()) steer(*s, pointer, p);
 }
 
 void PointerRouter::routePointerUp(Vec2 p, int pointer) {
@@ -68,12 +81,19 @@ void PointerRouter::routePointerUp(Vec2 p, int pointer) {
     captures_.erase(captures_.begin() + (found - captures_.data()));
 
     if (Slider* s = c.slider.get()) drag(*s, p);
+    if (ThumbStick* s = c.stick.get()) s->pointerUp(pointer);
     if (Button* b = c.button.get()) {
         if (hitTest(p).button == b)
             b->pointerUp();
         else
             b->pointerUpOutside();
     }
+}
+
+ThumbStick* PointerRouter::heldStick(int pointer) const {
+    for (const auto& c : captures_)
+        if (c.pointer == pointer) return c.stick.get();
+    return nullptr;
 }
 
 Button* PointerRouter::heldButton(int pointer) const {

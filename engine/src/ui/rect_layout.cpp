@@ -1,5 +1,6 @@
 #include "engine/ui/rect_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -15,6 +16,7 @@ ENGINE_REGISTER(RectLayout, Component) {
     c.field("offset", &RectLayout::offset);
     c.field("size", &RectLayout::size);
     c.field("blocksPointer", &RectLayout::blocksPointer);
+    c.field("fitInParent", &RectLayout::fitInParent);
 }
 
 namespace {
@@ -72,15 +74,29 @@ UiPlacement RectLayout::place(const UiPlacement& parent) const {
     placeAxis(parent.rect.y, parent.rect.height, anchorMin.y, anchorMax.y, pivot.y, offset.y, size.y,
               parent.scale.y, local.y, out.rect.y, out.rect.height);
     out.scale = {parent.scale.x * std::abs(local.x), parent.scale.y * std::abs(local.y)};
+    if (fitInParent && out.rect.width > 0 && out.rect.height > 0) {
+        float shrink = std::min({1.0f, parent.rect.width / out.rect.width, parent.rect.height / out.rect.height});
+        if (shrink < 1) {
+            // About the pivot, as the object's own scale does.
+            float px = out.rect.x + pivot.x * out.rect.width, py = out.rect.y + pivot.y * out.rect.height;
+            out.rect.width *= shrink;
+            out.rect.height *= shrink;
+            out.rect.x = px - pivot.x * out.rect.width;
+            out.rect.y = py - pivot.y * out.rect.height;
+            out.scale = out.scale * shrink;
+        }
+    }
     return out;
 }
 
-PixelRect RectLayout::screenRect(Vec2 screen) const {
+PixelRect RectLayout::screenRect(Vec2 screen) const { return screenPlacement(screen).rect; }
+
+UiPlacement RectLayout::screenPlacement(Vec2 screen) const {
     const Object& o = object();
     std::optional<UiPlacement> parent;
-    if (o.get<UiRoot>()) return placementOf(o, screen)->rect;
+    if (o.get<UiRoot>()) return *placementOf(o, screen);
     if (o.parent()) parent = placementOf(*o.parent(), screen);
-    return place(parent.value_or(UiPlacement{{0, 0, screen.x, screen.y}, {1, 1}})).rect;
+    return place(parent.value_or(UiPlacement{{0, 0, screen.x, screen.y}, {1, 1}}));
 }
 
 const UiRoot* RectLayout::root() const {

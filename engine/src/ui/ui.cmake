@@ -1,1 +1,4 @@
 # Sources of this module, added to the engine library.
+target_sources(engine PRIVATE
+  src/ui/thumb_stick.cpp
+)

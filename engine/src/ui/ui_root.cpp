@@ -20,12 +20,15 @@ float UiRoot::scaleFactor(Vec2 screen) const {
         case UiScaleMode::Width: return screen.x / ref.x;
         case UiScaleMode::Height: return screen.y / ref.y;
         case UiScaleMode::Pixels: return 1;
+        case UiScaleMode::Fit:
+            return std::min(std::min(screen.x, screen.y) / std::min(ref.x, ref.y),
+                            std::max(screen.x, screen.y) / std::max(ref.x, ref.y));
     }
     return 1;
 }
 
 void FieldCodec<UiScaleMode>::read(const FieldSource& v, UiScaleMode& out, LoadContext&) {
-    out = static_cast<UiScaleMode>(detail::readChoice(v, {"shorterSide", "width", "height", "pixels"}));
+    out = static_cast<UiScaleMode>(detail::readChoice(v, {"shorterSide", "width", "height", "pixels", "fit"}));
 }
 
 }  // namespace engine

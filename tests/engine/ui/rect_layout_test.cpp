@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"object scale shrinks about the pivot",
                    R"({ "name": "W", "scale": 0.5, "components": [ { "class": "RectLayout", "anchorMin": [0, 0],
                         "anchorMax": [0, 0], "pivot": [0, 0], "offset": [100, 100], "size": [200, 100] } ] })",
-                   {100, 100, 100, 50}, {66.667f, 66.667f, 66.667f, 33.333f}}));
+                   {100, 100, 100, 50}, {66.667f, 66.667f, 66.667f, 33.333f}},
+        LayoutCase{"a panel too wide for a phone upright shrinks whole to fit",
+                   R"({ "name": "W", "components": [ { "class": "RectLayout", "size": [1500, 300],
+                        "fitInParent": true } ] })",
+                   {210, 390, 1500, 300}, {0, 568, 720, 144}}));
 
 class Nesting : public test::RuntimeTest {};
 
@@ -118,7 +122,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScaleModes,
                              ScaleCase{UiScaleMode::Height, {1080, 1920}, 1.77778f},
                              ScaleCase{UiScaleMode::Pixels, {1080, 1920}, 1},
                              ScaleCase{UiScaleMode::ShorterSide, {2560, 1440}, 1.33333f},
-                             ScaleCase{UiScaleMode::ShorterSide, {960, 540}, 0.5f}));
+                             ScaleCase{UiScaleMode::ShorterSide, {960, 540}, 0.5f},
+                             // Fit: a wide phone and 16:9 go by the short side, a 4:3 tablet by
+                             // its width (1920 units across), a phone upright by its width (1080).
+                             ScaleCase{UiScaleMode::Fit, {844, 390}, 0.36111f},
+                             ScaleCase{UiScaleMode::Fit, {1280, 720}, 0.66667f},
+                             ScaleCase{UiScaleMode::Fit, {1024, 768}, 0.53333f},
+                             ScaleCase{UiScaleMode::Fit, {390, 844}, 0.36111f},
+                             ScaleCase{UiScaleMode::Fit, {1080, 1600}, 0.83333f}));
 
 TEST(ScaleModes, ReferenceWithoutAreaFallsBackToPixels) {
     UiRoot root;
@@ -150,7 +161,7 @@ TEST_F(DrawOrder, BadScaleModeIsALoadError) {
       { "name": "Ui", "components": [ { "class": "UiRoot", "scaleMode": "stretch" } ] } ] })");
     load("Main");
     EXPECT_TRUE(log.contains("field UiRoot.scaleMode: expected one of \"shorterSide\", \"width\", \"height\", "
-                             "\"pixels\", found \"stretch\""));
+                             "\"pixels\", \"fit\", found \"stretch\""));
 }
 
 }  // namespace

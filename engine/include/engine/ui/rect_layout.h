@@ -12,7 +12,8 @@
 // where scale is the root's pixels per reference unit times the local scale of
 // every layout above. The object's own local scale (x, y) then grows or shrinks
 // the rectangle about its pivot, so scale tweens on buttons show and hit-test as
-// drawn. Position and rotation of the transform play no part on screen.
+// drawn. A layout that fits in its parent then shrinks as a whole if it is
+// still larger than the parent. Position and rotation of the transform play no part on screen.
 //
 // Draw order is hierarchy order: a parent before its children, children in
 // order, so later widgets draw over earlier ones. The active scene draws first,
@@ -61,12 +62,18 @@ public:
     // Stops the pointer here even without a button or slider (a panel's
     // background keeps taps from reaching the buttons behind it).
     bool blocksPointer = false;
+    // Shrinks the widget, and everything inside it, uniformly about its pivot
+    // when it would not fit inside its parent: a panel laid out for a landscape
+    // screen still shows whole on a phone held upright.
+    bool fitInParent = false;
 
     // This widget's placement inside its parent's.
     UiPlacement place(const UiPlacement& parent) const;
     // The rectangle on a screen of this size. Without a UiRoot above, the layout
     // is measured against the bare screen at one pixel per unit.
     PixelRect screenRect(Vec2 screenSize) const;
+    // The same with the pixels per layout unit that hold inside it.
+    UiPlacement screenPlacement(Vec2 screenSize) const;
     // The UiRoot this layout belongs to, or nullptr.
     const UiRoot* root() const;
 };

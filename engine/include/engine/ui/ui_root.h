@@ -18,6 +18,13 @@ enum class UiScaleMode {
     Width,        // screen width against reference width
     Height,       // screen height against reference height
     Pixels,       // one unit is one pixel, whatever the screen
+    // The reference turned to the screen's orientation fits inside it: its
+    // shorter side against the screen's shorter side and its longer side
+    // against the longer one, whichever gives less. A 1920 x 1080 reference is
+    // 1920 units across a 16:9 or wider landscape screen (as ShorterSide), is
+    // never cut off on a squarer one (4:3), and is 1080 units across a phone
+    // held upright.
+    Fit,
 };
 
 class UiRoot : public Component {
@@ -32,7 +39,7 @@ public:
     float scaleFactor(Vec2 screenSize) const;
 };
 
-// Written in scene files as "shorterSide", "width", "height" or "pixels".
+// Written in scene files as "shorterSide", "width", "height", "pixels" or "fit".
 template <>
 struct FieldCodec<UiScaleMode> {
     static void read(const FieldSource& v, UiScaleMode& out, LoadContext& ctx);
