@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "gfx/shape_mesh.h"
 
@@ -18,11 +19,35 @@ bool isMirrored(const Mat4& m) {
     return dot(cross(x, y), z) < 0;
 }
 
+namespace {
+
+// The largest face of the shape's box in the world: floors and walls have big
+// ones, furniture and props small ones.
+float largestFace(const Mat4& m) {
+    auto axis = [&](int c) { return std::sqrt(m.m[c][0] * m.m[c][0] + m.m[c][1] * m.m[c][1] + m.m[c][2] * m.m[c][2]); };
+    float x = axis(0), y = axis(1), z = axis(2);
+    return std::max({x * y, y * z, x * z});
+}
+
+}  // namespace
+
 std::vector<StaticBatch> buildStaticBatches(const std::vector<DrawItem>& statics, std::size_t maxVertices) {
     std::vector<StaticBatch> out;
+    // Opaque shapes go small first. Props stand in front of the floors and
+    // walls they rest on, so drawn first they fill the depth buffer early and
+    // the big surfaces behind them skip most of their hidden pixels: a
+    // software rasteriser pays for every shaded pixel. See-through shapes keep
+    // the scene's order, which their blending depends on.
+    std::vector<std::size_t> order(statics.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<float> face(statics.size());
+    for (std::size_t i = 0; i < statics.size(); ++i) face[i] = largestFace(statics[i].model);
+    std::vector<std::size_t> opaqueOrder = order;
+    std::stable_sort(opaqueOrder.begin(), opaqueOrder.end(), [&](std::size_t a, std::size_t b) { return face[a] < face[b]; });
     for (bool seeThrough : {false, true}) {
         StaticBatch* batch = nullptr;
-        for (const DrawItem& item : statics) {
+        for (std::size_t index : seeThrough ? order : opaqueOrder) {
+            const DrawItem& item = statics[index];
             if (invisible(item.color) || translucent(item.color) != seeThrough) continue;
             const ShapeMesh& mesh = shapeMesh(item.shape);
             std::size_t need = mesh.vertices.size();

@@ -1,6 +1,8 @@
 // Draws a runtime's scenes with OpenGL ES 3.0 (WebGL2 takes the same calls):
 // the active camera's view of every MeshShape, lit by the directional and
-// ambient lights, then the screen-space widgets on top. It reads only the
+// ambient lights with the brightest sun casting shadows, the particles and
+// world labels over them, the live screen filter over the 3D picture, then the
+// screen-space widgets on top. It reads only the
 // render world and the widget layout, so any scene draws without the game
 // knowing a renderer exists.
 //
@@ -36,6 +38,10 @@ struct FrameStats {
     int staticBatches = 0;
     int instanceGroups = 0;
     std::size_t triangles = 0;
+    int shadowPasses = 0;        // 1 when the sun's shadow map was drawn
+    int filtered = 0;            // 1 when a screen filter reworked the picture
+    std::size_t particles = 0;   // particles drawn
+    std::size_t labels = 0;      // glyphs of world labels drawn
 };
 
 class Renderer {

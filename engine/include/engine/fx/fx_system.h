@@ -17,6 +17,8 @@ public:
 
     void update();
     std::size_t count() const { return effects_.size(); }
+    // The live effects (active and enabled), for the renderer to draw their particles.
+    const std::vector<ParticleEffect*>& effects() const { return effects_; }
 
 private:
     friend class ParticleEffect;

@@ -1,0 +1,70 @@
+// Where the sun's shadow map lies this frame. The map is an orthographic view
+// along the sun's direction that covers the part of the scene the camera sees
+// (up to maxDistance ahead of it, or its far plane when that is nearer) and
+// reaches back towards the sun to every shape that could cast into it.
+//
+// Shadow edges must not crawl while the camera follows the player: the covered
+// square grows in whole steps and its corner moves in whole texels, so a
+// moving camera shifts the map by exact texels and the same shapes land on the
+// same texels.
+// Pure CPU work, no GL.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "engine/render/render_world.h"
+
+namespace engine::gfx {
+
+// An axis-aligned box in world space; empty until something is added.
+struct Bounds {
+    Vec3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    Vec3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+
+    bool empty() const { return !(min.x <= max.x && min.y <= max.y && min.z <= max.z); }
+    void add(Vec3 p);
+    void add(const Bounds& b);
+    // The unit shape [-0.5, 0.5]^3 placed by model.
+    void addShape(const Mat4& model);
+};
+
+// Every visible shape of the list (fully transparent ones cast nothing).
+Bounds shapeBounds(const std::vector<DrawItem>& items);
+
+struct ShadowFrame {
+    bool casts = false;        // false: nothing to shadow (no sun, nothing in view)
+    Mat4 lightViewProjection;  // world to the map's clip space (-1..1)
+    Mat4 textureMatrix;        // world to map texture coordinates and depth (0..1)
+    float texel = 0;           // world size of one map texel
+};
+
+inline constexpr int kShadowMapSize = 1024;
+inline constexpr float kShadowDistance = 40;
+
+// Whether this machine can afford shadows. A shadow costs a lookup in every
+// shaded pixel, which a software rasteriser on a couple of cores cannot pay at
+// 60 frames a second: when the median frame of a stretch with shadows takes
+// longer than the budget, shadows are given up for good (the game stays fluid
+// and everything else still draws). Stalls longer than a quarter second (a
+// scene loading) are not frames of play and are left out.
+class ShadowBudget {
+public:
+    static constexpr int kWindow = 120;            // frames judged together
+    static constexpr double kBudget = 1.0 / 55.0;  // a little slack under 60 fps
+
+    // One frame drawn with shadows took this long; false once shadows are given up.
+    bool record(double seconds);
+    bool affordable() const { return affordable_; }
+    double lastMedian() const { return lastMedian_; }
+
+private:
+    std::vector<double> frames_;
+    bool affordable_ = true;
+    double lastMedian_ = 0;
+};
+
+ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection, const Bounds& casters,
+                      int mapSize = kShadowMapSize, float maxDistance = kShadowDistance);
+
+}  // namespace engine::gfx
