@@ -38,6 +38,30 @@ void RenderWorld::removeMesh(MeshShape& m) {
     if (slotListRemove(meshes_, m, &MeshShape::slot_) && m.listedStatic_) staticsDirty_ = true;
 }
 
+void RenderWorld::addSet(ShapeSet& s) {
+    s.listedStatic_ = s.isStatic;
+    slotListAdd(sets_, s, &ShapeSet::slot_);
+    if (s.isStatic) staticsDirty_ = true;
+}
+
+void RenderWorld::removeSet(ShapeSet& s) {
+    if (slotListRemove(sets_, s, &ShapeSet::slot_) && s.listedStatic_) staticsDirty_ = true;
+}
+
+void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const {
+    const Mat4& world = s.object().worldMatrix();
+    for (const ShapePart& p : s.parts) {
+        DrawItem d;
+        d.id = s.handleId();
+        d.shape = p.shape;
+        d.world = world;
+        d.model = Mat4::affineProduct(world, p.localMatrix());
+        d.size = p.size;
+        d.color = p.color;
+        out.push_back(d);
+    }
+}
+
 void RenderWorld::addCamera(CameraView& c) {
     c.liveSince_ = ++liveCount_;
     cameras_.push_back(&c);
@@ -48,6 +72,13 @@ void RenderWorld::removeCamera(CameraView& c) { listErase(cameras_, &c); }
 void RenderWorld::addLight(LightEmitter& l) { lights_.push_back(&l); }
 
 void RenderWorld::removeLight(LightEmitter& l) { listErase(lights_, &l); }
+
+void RenderWorld::addFilter(ScreenFilter& f) {
+    f.liveSince_ = ++liveCount_;
+    filters_.push_back(&f);
+}
+
+void RenderWorld::removeFilter(ScreenFilter& f) { listErase(filters_, &f); }
 
 CameraView* RenderWorld::activeCamera() const {
     CameraView* best = nullptr;
@@ -91,12 +122,21 @@ const RenderView& RenderWorld::gather(float aspect) {
         }
         if (!m->listedStatic_) v.dynamics.push_back(itemOf(*m));
     }
+    for (ShapeSet* s : sets_) {
+        if (s->isStatic != s->listedStatic_) {
+            s->listedStatic_ = s->isStatic;
+            staticsDirty_ = true;
+        }
+        if (!s->listedStatic_) gatherSet(*s, v.dynamics);
+    }
     if (staticsDirty_) {
         staticsDirty_ = false;
         ++v.staticRevision;
         v.statics.clear();
         for (MeshShape* m : meshes_)
             if (m->listedStatic_) v.statics.push_back(itemOf(*m));
+        for (ShapeSet* s : sets_)
+            if (s->listedStatic_) gatherSet(*s, v.statics);
     }
 
     v.sunLights.clear();
@@ -110,6 +150,15 @@ const RenderView& RenderWorld::gather(float aspect) {
         } else {
             v.sunLights.push_back({normalize(l->object().forward()), c});
         }
+    }
+
+    v.hasFilter = false;
+    const ScreenFilter* filter = nullptr;
+    for (const ScreenFilter* f : filters_)
+        if (!filter || f->liveSince_ > filter->liveSince_) filter = f;
+    if (filter) {
+        v.hasFilter = true;
+        v.filter = filter->look();
     }
     return v;
 }

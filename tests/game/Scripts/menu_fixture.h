@@ -21,6 +21,11 @@ public:
                               "prefabs/LevelButton.prefab", "prefabs/CharacterDisplay.prefab",
                               "prefabs/SoundManager.prefab"})
             writeFile(f, adtest::gameSceneFile(f));
+        // The shop's display wears the characters' figures.
+        for (int i = 0; i < 10; ++i) {
+            const std::string figure = "prefabs/Figure" + std::to_string(i) + ".prefab";
+            writeFile(figure, adtest::gameSceneFile(figure));
+        }
         writeFile("GamePlay.scene", R"({ "scene": "GamePlay", "objects": [ { "name": "Session" } ] })");
     }
 

@@ -1,6 +1,6 @@
 // What a renderer draws this frame, gathered from the scenes: every live MeshShape
-// with its matrices, the active CameraView with its view and projection, and the
-// lights. A renderer calls gather() from its render step (step 7 of the frame,
+// and every part of every live ShapeSet with its matrices, the active CameraView with its view and projection, the
+// lights, and the live ScreenFilter's look. A renderer calls gather() from its render step (step 7 of the frame,
 // after world matrices are brought up to date) and needs nothing else from the
 // game: no scene knows a renderer exists.
 //
@@ -22,12 +22,14 @@
 #include "engine/render/camera_view.h"
 #include "engine/render/light_emitter.h"
 #include "engine/render/mesh_shape.h"
+#include "engine/render/screen_filter.h"
+#include "engine/render/shape_set.h"
 #include "engine/runtime.h"
 
 namespace engine {
 
 struct DrawItem {
-    HandleId id;       // the MeshShape's, stable while it lives (cache key for GPU data)
+    HandleId id;       // the MeshShape's or ShapeSet's, stable while it lives
     ShapeKind shape = ShapeKind::Box;
     Mat4 world;        // the object's world matrix
     Mat4 model;        // world times size: where the unit shape goes
@@ -57,6 +59,8 @@ struct RenderView {
     std::uint64_t staticRevision = 0;
     std::vector<SunLight> sunLights;
     Color ambient{0, 0, 0, 1};  // every ambient light summed
+    bool hasFilter = false;     // a ScreenFilter is live; filter is its look
+    ScreenLook filter;
 };
 
 class RenderWorld final : public System {
@@ -76,19 +80,28 @@ public:
 
 private:
     friend class MeshShape;
+    friend class ShapeSet;
     friend class CameraView;
     friend class LightEmitter;
+    friend class ScreenFilter;
 
     void addMesh(MeshShape& m);
     void removeMesh(MeshShape& m);
+    void addSet(ShapeSet& s);
+    void removeSet(ShapeSet& s);
+    void gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const;
     void addCamera(CameraView& c);
     void removeCamera(CameraView& c);
     void addLight(LightEmitter& l);
     void removeLight(LightEmitter& l);
+    void addFilter(ScreenFilter& f);
+    void removeFilter(ScreenFilter& f);
 
     std::vector<MeshShape*> meshes_;
+    std::vector<ShapeSet*> sets_;
     std::vector<CameraView*> cameras_;
     std::vector<LightEmitter*> lights_;
+    std::vector<ScreenFilter*> filters_;
     std::uint64_t liveCount_ = 0;
     bool staticsDirty_ = true;
     RenderView view_;
