@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, the address and
-# undefined-behaviour sanitizer build, a short fuzz run of the scene loader and
-# a smoke run of the benchmarks.   ./test.sh --quick skips all but the first.
+# undefined-behaviour sanitizer build, a short fuzz run of the scene loader,
+# the web build with its browser tests, and a smoke run of the benchmarks.
+#   ./test.sh --quick skips all but the first.
 set -euo pipefail
 cd "$(dirname "$0")"
 quick=0
@@ -59,6 +60,42 @@ trap 'rm -rf "$corpus"' EXIT
 cp tests/fuzz/corpus/* "$corpus"/
 build-fuzz/tests/fuzz/scene_loader_fuzz -max_total_time=20 -rss_limit_mb=2048 \
   -artifact_prefix=build-fuzz/ "$corpus" 2>&1 | tail -n 2
+
+echo "== web build and browser tests"
+PEEKABOO_JOBS=$jobs web/build.sh build-wasm
+# The browser tests report in TAP; their counts join the totals.
+run_web_tests() {
+  local log rc
+  log=$(mktemp)
+  set +e
+  web/run-tests.sh build-wasm/web 2>&1 | tee "$log" | grep -E '^(not )?ok |^# (pass|fail) '
+  rc=${PIPESTATUS[0]}
+  set -e
+  local good bad
+  good=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log" | tail -n 1)
+  bad=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
+  if [ "$rc" -ne 0 ]; then
+    grep -vE '^\s+at ' "$log" | sed -n '/^not ok/,/^  \.\.\./p'
+    if [ "${bad:-0}" -eq 0 ]; then bad=1; fi
+  fi
+  rm -f "$log"
+  passed=$((passed + ${good:-0}))
+  failed=$((failed + ${bad:-0}))
+  if [ "$rc" -ne 0 ]; then
+    echo "$passed passed, $failed failed"
+    exit "$rc"
+  fi
+}
+run_web_tests
+# The download against its budget (a failure counts), load times and the
+# seeking phase's frame rate on two cores.
+if taskset -c 0,1 node web/measure.mjs build-wasm/web; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
 
 echo "== benchmarks (smoke run)"
 for b in build/bench/*_bench; do

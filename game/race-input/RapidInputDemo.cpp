@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -34,9 +35,23 @@ std::string raceReadout(float value) {
     // nearbyint rounds in the default mode: to nearest, ties to even.
     const float rounded = std::nearbyint(value * 100.0f) / 100.0f;
     char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // This libc++ (the browser build's) writes no floating-point to_chars. A
+    // value rounded to hundredths reads back from two decimals, so those with
+    // the trailing zeros dropped are the shortest form to_chars gives.
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(rounded));
+    std::string text = buf;
+    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
+        bool dot = text.back() == '.';
+        text.pop_back();
+        if (dot) break;
+    }
+    return text;
+#else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded);
     if (ec != std::errc()) return std::to_string(rounded);
     return std::string(buf, end);
+#endif
 }
 
 void RapidInputDemo::onStart() {

@@ -4,12 +4,17 @@
 #include <fstream>
 
 #include "app/platform_services.h"
+#include "audio/device_backend.h"
 #include "driver/driver.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/services/test_ad_network.h"
 #include "gfx/renderer.h"
 #include "platform/window_host.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #ifndef PEEKABOO_ASSET_DIR
 #define PEEKABOO_ASSET_DIR "assets"
@@ -72,6 +77,7 @@ public:
     explicit ScriptWindow(WindowBackend& backend) : backend_(backend) {}
     void attach(Runtime& runtime) override {
         try {
+            audio::useDeviceSound(runtime);
             // Scripts steer the ads with their own commands; the window shows
             // them, and a click on an ad's close button works as in play.
             auto* ads = dynamic_cast<TestAdNetwork*>(runtime.services().ads);
@@ -96,6 +102,10 @@ private:
 WindowConfig windowConfig(const WindowRunOptions& o) {
     WindowConfig c;
     if (!o.title.empty()) c.title = o.title;
+    if (o.width > 0 && o.height > 0) {
+        c.width = o.width;
+        c.height = o.height;
+    }
     return c;
 }
 
@@ -111,35 +121,77 @@ std::filesystem::path assetDir() {
     return PEEKABOO_ASSET_DIR;
 }
 
+namespace {
+
+RuntimeConfig runtimeConfig(const WindowRunOptions& o) {
+    RuntimeConfig config;
+    config.sceneDir = o.sceneDir;
+    config.firstScene = o.firstScene;
+    config.seed = o.seed;
+    return config;
+}
+
+// What a played game holds. In a browser the page's animation frames run the
+// game after playInWindow has returned, so it lives on the heap, not the stack.
+struct PlayedGame {
+    PlayedGame(std::unique_ptr<WindowBackend> window, const WindowRunOptions& options)
+        : backend(std::move(window)), runLog(options.dataDir, stdout), services(options.dataDir, options.seed),
+          runtime(runtimeConfig(options)) {}
+
+    std::unique_ptr<WindowBackend> backend;
+    RunLog runLog;
+    PlatformServices services;
+    Runtime runtime;
+    std::unique_ptr<WindowHost> host;
+};
+
+std::unique_ptr<WindowBackend> makePlayBackend() {
+#ifdef __EMSCRIPTEN__
+    return makeWebBackend();
+#else
+    return makeDesktopBackend();
+#endif
+}
+
+}  // namespace
+
 int playInWindow(const WindowRunOptions& options) {
-    auto backend = makeDesktopBackend();
+    auto backend = makePlayBackend();
     std::string error;
     if (!backend->open(windowConfig(options), error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
-    RunLog runLog(options.dataDir, stdout);
-    PlatformServices services(options.dataDir, options.seed);
-    RuntimeConfig config;
-    config.sceneDir = options.sceneDir;
-    config.firstScene = options.firstScene;
-    config.seed = options.seed;
-    Runtime runtime(config);
-    runLog.setRuntime(&runtime);
+    auto game = std::make_unique<PlayedGame>(std::move(backend), options);
+    Runtime& runtime = game->runtime;
+    PlatformServices& services = game->services;
+    audio::useDeviceSound(runtime);
+    game->runLog.setRuntime(&runtime);
     services.attach(runtime);
+#ifdef __EMSCRIPTEN__
+    // The browser knows when the device is offline; the desktop plays as online.
+    if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; })) services.device.setReachability(Reachability::NotReachable);
+#endif
     int status = 0;
     try {
-        WindowHost host(*backend, runtime, fontFile(), &services.device, &services.ads);
+        game->host = std::make_unique<WindowHost>(*game->backend, runtime, fontFile(), &services.device, &services.ads);
         auto started = std::chrono::steady_clock::now();
         runtime.boot();
-        host.play();
-        if (options.frameStats) reportStats(host, secondsSince(started));
+        game->host->play();
+#ifdef __EMSCRIPTEN__
+        // play() has handed the frames to the page: the game stays for the
+        // page's life, and its store saves itself after every change.
+        static_cast<void>(game.release());
+        return 0;
+#endif
+        if (options.frameStats) reportStats(*game->host, secondsSince(started));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         status = 1;
     }
+    game->host.reset();
     services.prefs.save();
-    runLog.setRuntime(nullptr);
+    game->runLog.setRuntime(nullptr);
     return status;
 }
 

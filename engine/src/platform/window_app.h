@@ -20,6 +20,7 @@ struct WindowRunOptions {
     std::string firstScene;
     std::uint64_t seed = 1;
     bool frameStats = false;  // print frame rate and draw calls on stderr at exit
+    int width = 0, height = 0;  // the window's size; 0: the default
 };
 
 // Where the fonts are: `assets` beside the executable, else the build's.

@@ -1,0 +1,290 @@
+// The browser's canvas: GLFW (emscripten's own) makes the WebGL2 context and
+// reports the keys; the pointer comes from the page's mouse and touch events.
+//
+// The browser owns the loop. run() hands the frame to the page's animation
+// frames and returns at once, so whatever the frame uses must outlive the call
+// that started it; it runs until the game quits or the page goes away.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include "platform/glfw_common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/runtime.h"
+#include "engine/ui/pointer_router.h"
+#include "engine/ui/rect_layout.h"
+#include "engine/ui/text.h"
+#include "platform/window_backend.h"
+
+namespace engine::platform {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// Past twice the CSS size a phone's sharper screen costs fill time and shows
+// little: software WebGL is fill-bound.
+constexpr double kMaxPixelRatio = 2.0;
+
+// A device too slow for the full picture (software WebGL, a weak phone) gets
+// fewer pixels, drawn larger by the page, before its frame rate suffers: below
+// kSlowFps the canvas shrinks a step, and above kFastFps for a while it grows
+// back, down to kMinRenderScale of its CSS size. Every shrink doubles the
+// while, so a scale just too big for the device is not tried again and again.
+constexpr double kSlowFps = 40;
+constexpr double kFastFps = 55;
+constexpr double kRenderScaleStep = 0.85;
+constexpr double kMinRenderScale = 0.5;
+constexpr double kSecondsBeforeShrink = 1.0;
+constexpr double kFirstSecondsBeforeGrow = 4.0;
+constexpr double kMostSecondsBeforeGrow = 64.0;
+
+using glfw::lastError;
+using glfw::mapKey;
+
+// Tells the page the game stopped (quit, or an error), so it can say so
+// instead of showing a frozen picture.
+EM_JS(void, page_game_ended, (const char* why), {
+    if (Module["onGameEnded"]) Module["onGameEnded"](why ? UTF8ToString(why) : "");
+});
+
+class WebBackend final : public WindowBackend {
+public:
+    ~WebBackend() override {
+        emscripten_cancel_main_loop();
+        if (window_) glfwDestroyWindow(window_);
+        if (initialised_) glfwTerminate();
+    }
+
+    bool open(const WindowConfig& config, std::string& error) override {
+        if (!glfw::startForEs3("the page's window system", error)) return false;
+        initialised_ = true;
+        // An opaque canvas without stencil: the page's compositor need not
+        // blend it, and software WebGL is bound by every pixel it touches.
+        glfwWindowHint(GLFW_ALPHA_BITS, 0);
+        glfwWindowHint(GLFW_STENCIL_BITS, 0);
+        window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+        if (!window_) {
+            error = "this browser offers no WebGL2: " + lastError();
+            return false;
+        }
+        glfwMakeContextCurrent(window_);
+        glfwSetWindowUserPointer(window_, this);
+        glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+            auto* self = static_cast<WebBackend*>(glfwGetWindowUserPointer(w));
+            Key k;
+            if (action == GLFW_REPEAT || !mapKey(key, k) || !self->events_.key) return;
+            self->events_.key(k, action == GLFW_PRESS);
+        });
+        // GLFW turns touches into presses at a stale position, and the page
+        // follows every tap with emulated mouse events: the pointer is taken
+        // from the page's own events instead, and a handled touch suppresses
+        // the emulated mouse.
+        emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
+        emscripten_set_mouseup_callback(kCanvas, this, true, onMouse);
+        emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
+        emscripten_set_touchstart_callback(kCanvas, this, true, onTouch);
+        emscripten_set_touchmove_callback(kCanvas, this, true, onTouch);
+        emscripten_set_touchend_callback(kCanvas, this, true, onTouch);
+        emscripten_set_touchcancel_callback(kCanvas, this, true, onTouch);
+        fitCanvas();
+        return true;
+    }
+
+    bool hasGraphics() const override { return window_ != nullptr; }
+    void setEvents(WindowEvents events) override { events_ = std::move(events); }
+
+    FramebufferSize framebufferSize() const override { return size_; }
+    void pollEvents() override {
+        // The page delivers its events between frames by itself; what is left
+        // is following the window's size, which has no event of its own here.
+        fitCanvas();
+    }
+    // The browser shows the canvas when the animation frame returns.
+    void present() override {}
+    // Animation frames follow the display whatever the game asks: a page cannot
+    // present faster, and waiting longer is the browser's business.
+    void setSwapInterval(int) override {}
+    bool closeRequested() const override { return closing_; }
+    void requestClose() override { stop(""); }
+    double seconds() const override { return emscripten_get_now() / 1000.0; }
+    // A page must never block: the animation frames do the pacing.
+    void sleepFor(double) override {}
+
+    void run(const std::function<bool()>& frame) override {
+        frame_ = frame;
+        emscripten_set_main_loop_arg(tick, this, 0, false);
+    }
+
+private:
+    static void tick(void* data) {
+        auto* self = static_cast<WebBackend*>(data);
+        if (self->closing_) return;
+        self->adaptRenderScale();
+        try {
+            if (!self->frame_()) self->stop("");
+        } catch (const std::exception& e) {
+            // As the desktop's play ends on an escaped error: one line, and no
+            // more frames of a game in an unknown state.
+            std::fprintf(stderr, "error: %s\n", e.what());
+            self->stop(e.what());
+        }
+    }
+
+    void stop(const char* why) {
+        if (closing_) return;
+        closing_ = true;
+        emscripten_cancel_main_loop();
+        page_game_ended(why);
+    }
+
+    // Follows the frame rate over the last frames; a hidden tab's long gap
+    // between frames says nothing about the device, so it is left out.
+    void adaptRenderScale() {
+        double now = seconds();
+        double gap = lastTick_ > 0 ? now - lastTick_ : 0;
+        lastTick_ = now;
+        if (gap <= 0 || gap > 0.5) return;
+        averageGap_ = averageGap_ > 0 ? averageGap_ * 0.9 + gap * 0.1 : gap;
+        sinceChange_ += gap;
+        double fps = 1.0 / averageGap_;
+        double scale = renderScale_;
+        if (fps < kSlowFps && sinceChange_ >= kSecondsBeforeShrink) {
+            scale = std::max(kMinRenderScale, scale * kRenderScaleStep);
+            if (scale != renderScale_) secondsBeforeGrow_ = std::min(kMostSecondsBeforeGrow, secondsBeforeGrow_ * 2);
+        } else if (fps > kFastFps && sinceChange_ >= secondsBeforeGrow_) {
+            scale = std::min(1.0, scale / kRenderScaleStep);
+        }
+        if (scale == renderScale_) return;
+        renderScale_ = scale;
+        sinceChange_ = 0;
+        averageGap_ = 0;
+    }
+
+    // CSS pixels to canvas pixels, the units the game lays out in.
+    Vec2 toCanvas(double cssX, double cssY) const {
+        double cssW = 0, cssH = 0;
+        emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+        double sx = cssW > 0 ? size_.width / cssW : 1.0;
+        double sy = cssH > 0 ? size_.height / cssH : 1.0;
+        return {static_cast<float>(cssX * sx), static_cast<float>(cssY * sy)};
+    }
+
+    static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
+        auto* self = static_cast<WebBackend*>(data);
+        if (!self->events_.pointer || e->button != 0) return false;
+        PointerPhase phase = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? PointerPhase::Down
+                             : type == EMSCRIPTEN_EVENT_MOUSEUP ? PointerPhase::Up
+                                                                : PointerPhase::Move;
+        self->events_.pointer(phase, self->toCanvas(e->targetX, e->targetY), 0);
+        return true;
+    }
+
+    static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
+        auto* self = static_cast<WebBackend*>(data);
+        if (!self->events_.pointer) return true;
+        PointerPhase phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerPhase::Down
+                             : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerPhase::Move
+                                                                  : PointerPhase::Up;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            int finger = self->fingerOf(t.identifier, phase == PointerPhase::Down);
+            if (finger < 0) continue;
+            self->events_.pointer(phase, self->toCanvas(t.targetX, t.targetY), kFirstTouchPointer + finger);
+            if (phase == PointerPhase::Up) self->fingers_[static_cast<std::size_t>(finger)] = kNoFinger;
+        }
+        return true;
+    }
+
+    // The browser's touch identifiers can be any number; the game's finger
+    // numbers are small and reused once a finger lifts. -1 for a touch that
+    // is not known (its press went elsewhere) and is not starting.
+    int fingerOf(long identifier, bool starting) {
+        for (std::size_t i = 0; i < fingers_.size(); ++i)
+            if (fingers_[i] == identifier) return static_cast<int>(i);
+        if (!starting) return -1;
+        for (std::size_t i = 0; i < fingers_.size(); ++i)
+            if (fingers_[i] == kNoFinger) {
+                fingers_[i] = identifier;
+                return static_cast<int>(i);
+            }
+        fingers_.push_back(identifier);
+        return static_cast<int>(fingers_.size() - 1);
+    }
+
+    // The page sizes the canvas's box; its pixels follow that box times the
+    // screen's density (and the render scale), so the picture is sharp and the
+    // layout sees the real size after a resize or a turned phone.
+    void fitCanvas() {
+        double cssW = 0, cssH = 0;
+        if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
+        double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio) * renderScale_;
+        int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+        int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+        if (w == size_.width && h == size_.height) return;
+        emscripten_set_canvas_element_size(kCanvas, w, h);
+        size_ = {w, h};
+        if (events_.resized) events_.resized(w, h);
+    }
+
+    GLFWwindow* window_ = nullptr;
+    bool initialised_ = false;
+    bool closing_ = false;
+    FramebufferSize size_;
+    double renderScale_ = 1.0;
+    double lastTick_ = 0, averageGap_ = 0, sinceChange_ = 0;
+    double secondsBeforeGrow_ = kFirstSecondsBeforeGrow / 2;  // doubled by the first shrink
+    WindowEvents events_;
+    std::function<bool()> frame_;
+    static constexpr long kNoFinger = -1;
+    std::vector<long> fingers_;  // browser touch identifier by finger number
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> makeWebBackend() { return std::make_unique<WebBackend>(); }
+
+}  // namespace engine::platform
+
+// For the page's tests and tools (web/shell.js wraps it as
+// peekaboo.widgetRect(path)): the object at a path, as {found, active in
+// hierarchy, x, y, width, height} in canvas pixels; found is 0 when there is
+// no such object, and the rectangle is empty when it has no layout. The
+// numbers stay valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* peekaboo_widget_rect(const char* path) {
+    static float out[6];
+    std::fill(std::begin(out), std::end(out), 0.0f);
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    if (!rt || !path) return out;
+    engine::Object* o = rt->find(path);
+    if (!o) return out;
+    out[0] = 1;
+    out[1] = o->activeInHierarchy() ? 1.0f : 0.0f;
+    const engine::RectLayout* layout = o->get<engine::RectLayout>();
+    if (!layout) return out;
+    engine::PixelRect r = layout->screenRect(rt->system<engine::PointerRouter>().screenSize());
+    out[2] = r.x;
+    out[3] = r.y;
+    out[4] = r.width;
+    out[5] = r.height;
+    return out;
+}
+
+// The label of the text widget at an object path (peekaboo.widgetText(path));
+// null when there is none. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_widget_text(const char* path) {
+    static std::string out;
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    engine::Object* o = rt && path ? rt->find(path) : nullptr;
+    const engine::Text* label = o ? o->get<engine::Text>() : nullptr;
+    if (!label) return nullptr;
+    out = label->text;
+    return out.c_str();
+}

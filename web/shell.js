@@ -1,0 +1,131 @@
+// The page around the game: the module's settings for peekaboo.js (loaded
+// after this file), the loading indicator, the audio resumed on the first
+// gesture, and a small query object for tests and tools:
+//
+//   peekaboo.widgetRect(path)  where the object at a path is on the page, in
+//                              CSS pixels: {x, y, width, height, active}, or
+//                              null when there is no such object; the size is
+//                              0 for an object without a layout
+//                              (e.g. "MainMenu/MainMenuPanel/PlayButton")
+//   peekaboo.widgetText(path)  the label of the text widget there ('' if none)
+//   peekaboo.frames            frames the game has run
+//   peekaboo.firstFrameMs      page time of the first frame, null before it
+//   peekaboo.failed            the error text once the game has stopped
+//   peekaboo.audioStates()     the states of the page's audio contexts
+'use strict';
+
+(function () {
+  const loading = document.getElementById('loading');
+  const fill = document.getElementById('loading-fill');
+  const label = document.getElementById('loading-text');
+  const canvas = document.getElementById('canvas');
+
+  const peekaboo = {
+    frames: 0,
+    firstFrameMs: null,
+    failed: null,
+    widgetRect(path) {
+      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      const at = Module.ccall('peekaboo_widget_rect', 'number', ['string'], [path]) >> 2;
+      const v = Module.HEAPF32.subarray(at, at + 6);
+      if (!v[0]) return null;
+      // The game lays out in canvas pixels; the page in CSS pixels.
+      const box = canvas.getBoundingClientRect();
+      const sx = canvas.width ? box.width / canvas.width : 1;
+      const sy = canvas.height ? box.height / canvas.height : 1;
+      return {
+        x: box.left + v[2] * sx,
+        y: box.top + v[3] * sy,
+        width: v[4] * sx,
+        height: v[5] * sy,
+        active: v[1] !== 0,
+      };
+    },
+    audioStates() {
+      return contexts.map((c) => c.state);
+    },
+    widgetText(path) {
+      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      return Module.ccall('peekaboo_widget_text', 'string', ['string'], [path]);
+    },
+  };
+  window.peekaboo = peekaboo;
+
+  function fail(text) {
+    peekaboo.failed = text;
+    loading.classList.remove('done');
+    loading.classList.add('failed');
+    fill.style.width = '100%';
+    label.textContent = text;
+  }
+
+  // Browsers keep audio silent until the player touches the page: every audio
+  // context made (the game's sound is one) is resumed on the first gesture.
+  const contexts = [];
+  const NativeAudio = window.AudioContext || window.webkitAudioContext;
+  if (NativeAudio) {
+    class TrackedAudio extends NativeAudio {
+      constructor(...args) {
+        super(...args);
+        contexts.push(this);
+      }
+    }
+    window.AudioContext = TrackedAudio;
+    if (window.webkitAudioContext) window.webkitAudioContext = TrackedAudio;
+  }
+  function resumeAudio() {
+    for (const c of contexts) if (c.state === 'suspended') c.resume().catch(() => {});
+  }
+  for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown']) {
+    window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+  }
+
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    fail('This browser offers no WebGL2, which the game needs.');
+  }
+
+  window.Module = {
+    canvas,
+    print(text) {
+      console.log(text);
+    },
+    printErr(text) {
+      console.error(text);
+    },
+    // Emscripten reports the data download as "Downloading data... (n/total)".
+    setStatus(text) {
+      if (peekaboo.failed) return;
+      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (m) {
+        fill.style.width = Math.round((100 * Number(m[1])) / Number(m[2])) + '%';
+        label.textContent = 'Loading…';
+      } else if (text) {
+        label.textContent = text.startsWith('Running') ? 'Starting…' : text;
+      }
+    },
+    postMainLoop() {
+      peekaboo.frames += 1;
+      if (peekaboo.firstFrameMs === null) {
+        peekaboo.firstFrameMs = performance.now();
+        fill.style.width = '100%';
+        loading.classList.add('done');
+        canvas.focus();
+      }
+    },
+    onAbort(what) {
+      fail('The game stopped: ' + what);
+    },
+    // The game quit (why is empty) or stopped on an error.
+    onGameEnded(why) {
+      if (why) fail('The game stopped: ' + why);
+      else {
+        loading.classList.remove('done');
+        label.textContent = 'Thanks for playing! Reload the page to play again.';
+      }
+    },
+  };
+
+  window.addEventListener('error', (e) => {
+    if (!peekaboo.failed && e && e.message) fail('The game stopped: ' + e.message);
+  });
+})();

@@ -1,0 +1,67 @@
+// The preference store in the page's localStorage: one item holding the same
+// document as the desktop file. A corrupt item is named in one error line,
+// kept aside and replaced, and the game still starts; values the game wrote
+// survive a reload.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { GamePage, paths, usePageAndBrowser } from './lib.mjs';
+
+const item = 'peekaboo-house/prefs.json';
+
+const env = usePageAndBrowser();
+
+const view = { viewport: { width: 1280, height: 720 } };
+const readStore = (game) => game.page.evaluate((key) => JSON.parse(localStorage.getItem(key)), item);
+
+test('a corrupt stored item: one error line, a copy kept aside, and the game starts', { timeout: 60000 }, async () => {
+  const broken = '{"ints": {"TotalCoins": 12';
+  const game = await GamePage.open(env.browser, env.server.url, { context: view, offline: true, storage: { [item]: broken } });
+  try {
+    await game.waitForLine(/^load$/);
+    await game.waitForWidget(paths.play);
+    const errors = game.gameLines().filter((l) => l.startsWith('prefs:'));
+    assert.equal(errors.length, 1, 'log:\n' + game.tail());
+    assert.match(
+      errors[0],
+      /prefs: cannot read localStorage item peekaboo-house\/prefs\.json \(.+\); kept it as (peekaboo-house\/prefs\.json\.corrupt-\d{8}T\d{6}); starting with an empty store$/,
+    );
+    const aside = /kept it as (\S+);/.exec(errors[0])[1];
+    assert.equal(await game.page.evaluate((k) => localStorage.getItem(k), aside), broken);
+    assert.equal(await game.text(paths.coins), '0');
+    // Whatever the game has written since is a sound document again.
+    const doc = await readStore(game);
+    assert.ok(doc === null || (typeof doc.ints === 'object' && typeof doc.floats === 'object'));
+  } finally {
+    await game.close();
+  }
+});
+
+test('stored values are read at start, and what the game writes survives a reload', { timeout: 90000 }, async () => {
+  const seeded = JSON.stringify({ ints: { TotalCoins: 1234 }, floats: {} });
+  const game = await GamePage.open(env.browser, env.server.url, { context: view, offline: true, storage: { [item]: seeded } });
+  try {
+    await game.waitForLine(/^load$/);
+    await game.waitForWidget(paths.play);
+    assert.equal(await game.text(paths.coins), '1234');
+    await game.click(paths.dailyClose);
+    await game.waitForActive(paths.dailyPanel, false);
+    // Leaving the shop with a mum stores her index.
+    await game.click(paths.play);
+    await game.click('MainMenu/GunSelectionPanel/FemaleTab');
+    await game.click(paths.shopSelect);
+    await game.waitForActive(paths.levels);
+    await game.page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).ints.SelectedGun === 5, item);
+
+    await game.page.reload();
+    game.lines = [];
+    await game.waitForLine(/^load$/);
+    await game.waitForWidget(paths.play);
+    assert.equal(await game.text(paths.coins), '1234');
+    const doc = await readStore(game);
+    assert.equal(doc.ints.TotalCoins, 1234);
+    assert.equal(doc.ints.SelectedGun, 5);
+    assert.deepEqual(game.errors, [], 'console errors:\n' + game.errors.join('\n'));
+  } finally {
+    await game.close();
+  }
+});
