@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev libmimalloc-dev
   time
   libglfw3-dev libgles-dev libegl-dev libstb-dev fonts-dejavu-core
+  libopenal-dev libopenal1
   xvfb xauth libgl1-mesa-dri
+  emscripten chromium chromium-driver
 )
 
 missing=()

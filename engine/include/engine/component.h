@@ -34,14 +34,20 @@ public:
     // "Class on Scene/Path/To/Object", for log lines.
     std::string whereabouts() const;
 
+    // This component as a behaviour, or nullptr: asked for every component of
+    // every object a load builds and enables, where a dynamic_cast costs.
+    Behaviour* asBehaviour() const { return behaviour_; }
+
 protected:
     Component() = default;
 
 private:
     friend class Object;
     friend class Runtime;
+    friend class Behaviour;
     Object* object_ = nullptr;
     const ClassInfo* class_ = nullptr;
+    Behaviour* behaviour_ = nullptr;
 };
 
 class Behaviour : public Component {
@@ -79,7 +85,7 @@ public:
     virtual void onDestroy() {}
 
 protected:
-    Behaviour() = default;
+    Behaviour() { behaviour_ = this; }
 
 private:
     friend class Runtime;

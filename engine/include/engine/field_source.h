@@ -34,6 +34,14 @@ public:
     virtual const FieldSource& at(std::size_t index) const = 0;           // arrays
     virtual void forEachMember(
         const std::function<void(std::string_view key, const FieldSource& value)>& visit) const = 0;
+    // An array of exactly `count` numbers read in one go (positions, colours):
+    // true with out filled, false for anything else, which is then read element
+    // by element for its error.
+    virtual bool numbers(double* out, std::size_t count) const {
+        (void)out;
+        (void)count;
+        return false;
+    }
 };
 
 const char* fieldKindName(FieldSource::Kind kind);

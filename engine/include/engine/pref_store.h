@@ -24,6 +24,13 @@
 // used when it reads cleanly (dirty() is then true so the next save rewrites the
 // file), and one error line names the file and the fault. Nothing here throws.
 //
+// In the browser build the same document lives in the page's localStorage, in
+// one item named after the file's path (`peekaboo-house/prefs.json`), replaced
+// whole by every save: a closed tab leaves the old or the new store. An item
+// that does not read is kept as `<item>.corrupt-<stamp>` when the quota allows,
+// removed, and named in one error line; a refused write (storage off, quota
+// full) is a failed save as above.
+//
 // Not thread-safe: one store is used from the game thread.
 #pragma once
 
@@ -69,6 +76,9 @@ private:
     std::filesystem::path file_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    // The file on disk was read whole or written by this store: it may become
+    // the last good copy when the next save replaces it.
+    bool fileGood_ = false;
     // The last save failure already logged, so a frame loop retrying every frame
     // does not repeat it; empty after a save that worked.
     std::string saveError_;

@@ -122,6 +122,13 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // True while a window or a page shows the frames. Headless runs (tests,
+    // bots, the driver) leave it false, so work done only for the picture,
+    // such as posing limbs, costs them nothing; no rule of the game may
+    // depend on it.
+    bool shown() const { return shown_; }
+    void setShown(bool shown) { shown_ = shown; }
+
     // Service hooks, called in the order added: step 2 (notifications), step 7
     // (render), step 9 (end of frame). A pause check that answers true skips the
     // game part of the frame entirely (a full-screen ad covers the game).
@@ -195,6 +202,7 @@ private:
     std::uint64_t nextOrder_ = 1;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    bool shown_ = false;
 
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<Behaviour*> frameList_;

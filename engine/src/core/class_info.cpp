@@ -1,5 +1,6 @@
 #include "engine/class_info.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -127,6 +128,10 @@ int readChoice(const FieldSource& value, std::initializer_list<const char*> name
 }
 
 void readFloats(const FieldSource& value, float* out, std::size_t count, const char* wanted) {
+    if (double numbers[4]; count <= 4 && value.numbers(numbers, count)) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(numbers[i]);
+        return;
+    }
     if (value.kind() != FieldSource::Kind::Array || value.size() != count) wrongKind(value, wanted);
     for (std::size_t i = 0; i < count; ++i) {
         const FieldSource& element = value.at(i);
@@ -159,9 +164,19 @@ void FieldCodec<Color>::read(const FieldSource& v, Color& out, LoadContext&) {
     if (v.kind() == FieldSource::Kind::String) {
         std::string s = v.asString();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-            char* end = nullptr;
-            unsigned long bits = std::strtoul(s.c_str() + 1, &end, 16);
-            if (end && *end == '\0') {
+            // Hex digits only: no sign, space or "0x" that a library reader would let by.
+            std::uint32_t bits = 0;
+            bool digits = true;
+            for (std::size_t i = 1; i < s.size() && digits; ++i) {
+                const char c = s[i];
+                const int d = c >= '0' && c <= '9' ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+                digits = d >= 0;
+                bits = (bits << 4) | static_cast<std::uint32_t>(d < 0 ? 0 : d);
+            }
+            if (digits) {
                 if (s.size() == 7) bits = (bits << 8) | 0xff;
                 out = {((bits >> 24) & 0xff) / 255.0f, ((bits >> 16) & 0xff) / 255.0f, ((bits >> 8) & 0xff) / 255.0f,
                        (bits & 0xff) / 255.0f};

@@ -48,9 +48,21 @@ struct SlotTable {
 // Constant-initialised, so it exists before any object of any unit is made
 // and is gone only after every other static object, and the lookup of every
 // handle, many each frame, needs no guard.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+// This libc++ (the browser build's) has no constexpr vector: the pointer is
+// constant-initialised instead, the table made at its first use and never
+// destroyed, which keeps both promises.
+constinit SlotTable* slotTableMade = nullptr;
+
+SlotTable& table() {
+    if (!slotTableMade) slotTableMade = new SlotTable;
+    return *slotTableMade;
+}
+#else
 constinit SlotTable slotTable;
 
 SlotTable& table() { return slotTable; }
+#endif
 
 }  // namespace
 
@@ -68,7 +80,7 @@ namespace detail {
 
 Handled* resolveHandle(HandleId id) {
     if (id.generation == 0) return nullptr;
-    const Slot& s = slotTable.slots[id.index];
+    const Slot& s = table().slots[id.index];
     return s.generation == id.generation ? s.target : nullptr;
 }
 

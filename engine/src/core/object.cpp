@@ -48,7 +48,7 @@ void Object::refreshActive() {
     Runtime& rt = Runtime::current();
     // Callbacks may add components or children: walk by index.
     for (std::size_t i = 0; i < components_.size(); ++i) {
-        if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) rt.behaviourStateChanged(*b);
+        if (auto* b = components_[i]->asBehaviour()) rt.behaviourStateChanged(*b);
         if (activeInHierarchy_ != now) return;  // a callback flipped us back; that call did the rest
     }
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive();
@@ -213,7 +213,7 @@ Component* Object::addComponent(const ClassInfo& type) {
     raw->object_ = this;
     raw->class_ = &type;
     components_.push_back(std::move(c));
-    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    if (auto* b = raw->asBehaviour()) {
         b->order_ = (order_ << 8) | std::min<std::uint64_t>(components_.size() - 1, 255);
         if (activeInHierarchy_) Runtime::current().behaviourStateChanged(*b);
     }

@@ -146,7 +146,7 @@ void Runtime::runContacts() {
             Object* other = side == 0 ? bodyRef.get() : triggerRef.get();
             if (!self || !other || !self->activeInHierarchy()) continue;
             for (std::size_t i = 0; i < self->componentCount(); ++i) {
-                auto* b = dynamic_cast<Behaviour*>(self->component(i));
+                auto* b = self->component(i)->asBehaviour();
                 if (!b || !b->live_ || !b->alive()) continue;
                 guarded(*b, "onTrigger", [b, other] { b->onTrigger(*other); });
                 if (!triggerRef.get() || !bodyRef.get()) break;
@@ -382,7 +382,7 @@ void Runtime::destroy(Object& object) {
 void Runtime::destroyTree(Object& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        if (auto* b = c->asBehaviour()) {
             b->stopAllRoutines();
             if (b->created_) guarded(*b, "onDestroy", [b] { b->onDestroy(); });
             removeFromFrameList(*b);

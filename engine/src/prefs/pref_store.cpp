@@ -1,9 +1,9 @@
 #include "engine/pref_store.h"
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -19,6 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 namespace {
@@ -41,6 +45,15 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
 fs::path folderOf(const fs::path& file) {
     fs::path dir = file.parent_path();
     return dir.empty() ? fs::path(".") : dir;
+}
+
+// The bits of a float, so NaNs and the two zeros compare as what is stored.
+// (memcpy rather than std::bit_cast: the browser build's libc++ lacks it.)
+std::uint32_t floatBits(float f) {
+    std::uint32_t bits;
+    static_assert(sizeof bits == sizeof f);
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
 // Keys go into JSON, which holds only Unicode text; refusing a bad key at the
@@ -300,16 +313,24 @@ bool replaceDurably(const fs::path& tmp, const fs::path& target, const std::stri
     return true;
 }
 
-bool syncFolder(const fs::path& dir, std::string& why) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        why = "cannot open folder " + dir.string() + ": " + errnoText(errno);
+// Gives the store file a second name, the last good copy, just before a new
+// file replaces it. A second name costs no write and no flush: the file was
+// flushed when it was written and is never written again, as every save
+// writes a new file and renames it over. False, with why, where the folder
+// has no second names (some shared or FAT folders).
+bool linkAsCopy(const fs::path& file, const fs::path& copy, std::string& why) {
+    const fs::path tmp = withSuffix(copy, ".tmp");
+    ::unlink(tmp.c_str());
+    if (::link(file.c_str(), tmp.c_str()) != 0) {
+        why = "cannot link " + file.filename().string() + " as " + tmp.filename().string() + ": " + errnoText(errno);
         return false;
     }
-    bool ok = ::fsync(fd) == 0;
-    if (!ok) why = "cannot sync folder " + dir.string() + ": " + errnoText(errno);
-    ::close(fd);
-    return ok;
+    if (::rename(tmp.c_str(), copy.c_str()) != 0) {
+        why = "cannot rename " + tmp.filename().string() + " to " + copy.filename().string() + ": " + errnoText(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
@@ -331,6 +352,107 @@ std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     return doc.dump(2) + "\n";
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the store is one localStorage item named after the store's file
+// ("peekaboo-house/prefs.json"), holding the same JSON document the desktop
+// file holds. setItem replaces the item whole, so a tab that dies mid-save
+// leaves the old or the new store, and no spare copy is needed.
+
+// 1 found (text in *out, malloc'd), 0 missing, -1 storage refused (why in *out).
+EM_JS(int, web_storage_read, (const char* key, char** out), {
+    var text;
+    try {
+        text = window.localStorage.getItem(UTF8ToString(key));
+    } catch (e) {
+        text = String(e && e.message ? e.message : e);
+        var n = lengthBytesUTF8(text) + 1, p = _malloc(n);
+        stringToUTF8(text, p, n);
+        HEAP32[out >> 2] = p;
+        return -1;
+    }
+    if (text === null) return 0;
+    var size = lengthBytesUTF8(text) + 1, ptr = _malloc(size);
+    stringToUTF8(text, ptr, size);
+    HEAP32[out >> 2] = ptr;
+    return 1;
+});
+
+// Null when written, else the reason (malloc'd): a full quota, storage off.
+EM_JS(char*, web_storage_write, (const char* key, const char* text), {
+    try {
+        if (text) window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        else window.localStorage.removeItem(UTF8ToString(key));
+        return 0;
+    } catch (e) {
+        var why = String(e && e.message ? e.message : e);
+        var n = lengthBytesUTF8(why) + 1, p = _malloc(n);
+        stringToUTF8(why, p, n);
+        return p;
+    }
+});
+
+std::string storageKey(const fs::path& file) {
+    std::string key = file.generic_string();
+    while (!key.empty() && key.front() == '/') key.erase(key.begin());
+    return key;
+}
+
+std::string takeText(char* p) {
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+ReadResult readItem(const std::string& key, std::string& text, std::string& why) {
+    char* p = nullptr;
+    int found = web_storage_read(key.c_str(), &p);
+    if (found == 0) return ReadResult::Missing;
+    if (found < 0) {
+        why = "the browser refuses its storage: " + takeText(p);
+        return ReadResult::Bad;
+    }
+    text = takeText(p);
+    if (text.size() > kMaxFileBytes) {
+        why = "the item is far too large for a preference store";
+        return ReadResult::Bad;
+    }
+    return ReadResult::Ok;
+}
+
+bool writeItem(const std::string& key, const std::string* text, std::string& why) {
+    char* failed = web_storage_write(key.c_str(), text ? text->c_str() : nullptr);
+    if (!failed) return true;
+    why = takeText(failed);
+    return false;
+}
+
+// A bad item is kept under a name of its own for a look later (when the quota
+// allows) and removed, so the game starts with an empty store.
+void loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& values) {
+    const std::string key = storageKey(file);
+    std::string text, why;
+    switch (readItem(key, text, why)) {
+        case ReadResult::Missing: values.clear(); return;
+        case ReadResult::Ok:
+            if (parseStore(text, values, why)) return;
+            break;
+        case ReadResult::Bad: break;
+    }
+    values.clear();
+    std::string message = "prefs: cannot read localStorage item " + key + " (" + why + "); ";
+    if (!text.empty()) {
+        const std::string aside = key + ".corrupt-" + utcStamp();
+        std::string asideWhy;
+        if (writeItem(aside, &text, asideWhy)) message += "kept it as " + aside + "; ";
+        else message += "could not keep a copy (" + asideWhy + "); ";
+        std::string removeWhy;
+        writeItem(key, nullptr, removeWhy);
+    }
+    message += "starting with an empty store";
+    log::error(message);
+}
+#endif
+
 }  // namespace
 
 PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -345,6 +467,10 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 void PrefStore::load() {
+#ifdef __EMSCRIPTEN__
+    loadItem(file_, values_);
+    return;
+#endif
     std::error_code ec;
     fs::path dir = file_.parent_path();
     if (!dir.empty()) {
@@ -359,7 +485,7 @@ void PrefStore::load() {
     std::string why;
     switch (loadFile(file_, values_, why)) {
         case Load::Missing: values_.clear(); return;
-        case Load::Ok: return;
+        case Load::Ok: fileGood_ = true; return;
         case Load::Bad: break;
     }
     values_.clear();
@@ -420,8 +546,7 @@ void PrefStore::set(const std::string& key, Value value) {
     if (it != values_.end() && it->second.index() == value.index()) {
         bool same = std::holds_alternative<int>(value)
                         ? std::get<int>(it->second) == std::get<int>(value)
-                        : std::bit_cast<std::uint32_t>(std::get<float>(it->second)) ==
-                              std::bit_cast<std::uint32_t>(std::get<float>(value));
+                        : floatBits(std::get<float>(it->second)) == floatBits(std::get<float>(value));
         if (same) return;
     }
     values_.insert_or_assign(key, value);
@@ -472,6 +597,12 @@ void PrefStore::save() {
 // store is but the last good copy could not be refreshed.
 bool PrefStore::writeAll(std::string& why) {
     const std::string data = serialize(values_);
+#ifdef __EMSCRIPTEN__
+    std::string refused;
+    if (writeItem(storageKey(file_), &data, refused)) return true;
+    why = "the browser's storage refused it: " + refused;
+    return false;
+#endif
     const fs::path dir = folderOf(file_);
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -479,12 +610,23 @@ bool PrefStore::writeAll(std::string& why) {
         why = "cannot create data folder " + dir.string() + ": " + ec.message();
         return false;
     }
+    // One flush a save: the frame loop saves at the end of every frame that
+    // changed a value, and each flush is a stall of the frame (a few hundred
+    // microseconds on our machines). The file is flushed before its rename, so a
+    // crash leaves the old or the new store, never a torn one; the previous
+    // store, complete and flushed, stays as the last good copy.
     const fs::path tmp = withSuffix(file_, ".tmp");
-    if (!replaceDurably(tmp, file_, data, why)) return false;
+    const fs::path backup = withSuffix(file_, ".bak");
     std::string backupWhy;
-    bool backupOk = replaceDurably(tmp, withSuffix(file_, ".bak"), data, backupWhy);
-    // One folder sync makes both renames durable.
-    if (!syncFolder(dir, why)) return false;
+    bool backupOk = fileGood_ && linkAsCopy(file_, backup, backupWhy);
+    if (!replaceDurably(tmp, file_, data, why)) return false;
+    fileGood_ = true;
+    if (!backupOk) {
+        // No good store on disk before this one (the first save, or one set
+        // aside as unreadable), or no second names here: the copy is written out.
+        backupWhy.clear();
+        backupOk = replaceDurably(tmp, backup, data, backupWhy);
+    }
     why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
     return true;
 }

@@ -20,6 +20,7 @@
 #include "scene/scene_library.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -100,12 +101,16 @@ std::string dump(const Json& v) {
 const Json* repeatedKey(const Json& v) {
     if (v.IsArray()) {
         for (const Json& e : v.GetArray())
-            if (const Json* k = repeatedKey(e)) return k;
+            if (e.IsObject() || e.IsArray())
+                if (const Json* k = repeatedKey(e)) return k;
     } else if (v.IsObject()) {
         for (auto a = v.MemberBegin(); a != v.MemberEnd(); ++a) {
+            const rapidjson::SizeType length = a->name.GetStringLength();
             for (auto b = v.MemberBegin(); b != a; ++b)
-                if (a->name == b->name) return &a->name;
-            if (const Json* k = repeatedKey(a->value)) return k;
+                if (b->name.GetStringLength() == length && std::memcmp(a->name.GetString(), b->name.GetString(), length) == 0)
+                    return &a->name;
+            if (a->value.IsObject() || a->value.IsArray())
+                if (const Json* k = repeatedKey(a->value)) return k;
         }
     }
     return nullptr;
@@ -138,6 +143,15 @@ public:
     bool isInteger() const override { return value_->IsInt(); }
     std::string asString() const override { return stringOf(*value_); }
     std::size_t size() const override { return value_->IsArray() ? value_->Size() : 0; }
+    bool numbers(double* out, std::size_t count) const override {
+        if (!value_->IsArray() || value_->Size() != count) return false;
+        for (rapidjson::SizeType i = 0; i < count; ++i) {
+            const Json& v = (*value_)[i];
+            if (!v.IsNumber()) return false;
+            out[i] = v.GetDouble();
+        }
+        return true;
+    }
     const FieldSource& at(std::size_t index) const override { return elements().at(index); }
     void forEachMember(const std::function<void(std::string_view, const FieldSource&)>& visit) const override {
         const auto& members = elements();
@@ -210,6 +224,7 @@ bool safeRelativePath(std::string_view path) {
 
 struct FieldValue {
     std::string name;
+    const FieldInfo* info;
     const Json* value;
     const std::string* file;
 };
@@ -425,8 +440,9 @@ public:
                 desc.enabled = m.value.GetBool();
                 continue;
             }
-            if (!type->field(key)) throw SceneError(file, path, type->name() + "." + std::string(key), "unknown field");
-            desc.fields.push_back({std::string(key), &m.value, desc.file});
+            const FieldInfo* info = type->field(key);
+            if (!info) throw SceneError(file, path, type->name() + "." + std::string(key), "unknown field");
+            desc.fields.push_back({std::string(key), info, &m.value, desc.file});
         }
         return desc;
     }
@@ -481,15 +497,18 @@ public:
             comp->enabled = v.GetBool();
             return;
         }
-        if (!comp->type->field(fieldName)) throw SceneError(file, nodePath, key, "unknown field");
-        comp->set({fieldName, &v, intern(file)});
+        const FieldInfo* info = comp->type->field(fieldName);
+        if (!info) throw SceneError(file, nodePath, key, "unknown field");
+        comp->set({fieldName, info, &v, intern(file)});
     }
 
     // ---- objects
 
-    std::unique_ptr<Object> build(const NodeDesc& desc, Object* base, const std::string& parentPath) {
+    std::unique_ptr<Object> build(const NodeDesc& desc, Object* base) {
         auto object = ObjectFactory::make(desc.name);
-        std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
+        // The object's path is spelt out only for an error or a reference kept
+        // for later: most of the thousands of objects of a level need neither.
+        namePath_.push_back(&desc.name);
         ObjectFactory::setActiveSelf(*object, desc.active);
         object->setTag(desc.tag);
         object->setLocalPosition(desc.position);
@@ -498,34 +517,43 @@ public:
         Object* myBase = desc.prefabRoot ? object.get() : base;
         for (const auto& c : desc.components) {
             Component* component = object->addComponent(*c.type);
-            if (auto* b = dynamic_cast<Behaviour*>(component); b && !c.enabled) disabled_.push_back(b);
+            if (auto* b = component->asBehaviour(); b && !c.enabled) disabled_.push_back(b);
             for (const auto& f : c.fields) {
                 current_.file = f.file;
-                current_.objectPath = &path;
                 current_.type = c.type;
                 current_.fieldName = &f.name;
                 current_.base = myBase;
                 JsonSource source(f.value);
                 try {
-                    c.type->field(f.name)->read(component, source, *this);
+                    f.info->read(component, source, *this);
                 } catch (FieldError& e) {
-                    throw SceneError(*f.file, path, current_.field() + e.where, e.what());
+                    throw SceneError(*f.file, currentPath(), current_.field() + e.where, e.what());
                 }
             }
         }
-        for (const auto& child : desc.children) ObjectFactory::addChild(*object, build(child, myBase, path));
+        for (const auto& child : desc.children) ObjectFactory::addChild(*object, build(child, myBase));
+        namePath_.pop_back();
         return object;
+    }
+
+    std::string currentPath() const {
+        std::string path;
+        for (const std::string* name : namePath_) {
+            if (!path.empty()) path += '/';
+            path += *name;
+        }
+        return path;
     }
 
     // ---- references, resolved once every object exists
 
     void resolveObject(const FieldSource& path, Ref<Object>& out) override {
-        pending_.push_back({PendingContext(current_), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
+        pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
     }
 
     void resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                           std::function<void(Component*)> assign) override {
-        pending_.push_back({PendingContext(current_), jsonOf(path),
+        pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path),
                             [&wanted, assign = std::move(assign)](Object* o) {
                                 if (!o) {
                                     assign(nullptr);
@@ -545,7 +573,7 @@ public:
         }
         if (!j.IsString() || !plainName(stringOf(j))) throw FieldError("expected a template name");
         std::string n = stringOf(j);
-        templates_.push_back({PendingContext(current_), n});
+        templates_.push_back({PendingContext(current_, currentPath()), n});
         out = Template(n);
     }
 
@@ -582,7 +610,7 @@ public:
             }
             out.add({{}, type, op, arg});
             std::size_t index = out.bindings().size() - 1;
-            PendingContext ctx(current_);
+            PendingContext ctx(current_, currentPath());
             ctx.field += where;
             pending_.push_back({ctx, on,
                                 [&out, index, type](Object* o) {
@@ -711,7 +739,6 @@ private:
     // most fields are read and never named.
     struct ReadingField {
         const std::string* file = nullptr;
-        const std::string* objectPath = nullptr;
         const ClassInfo* type = nullptr;
         const std::string* fieldName = nullptr;
         Object* base = nullptr;
@@ -719,8 +746,8 @@ private:
     };
     // The same, kept with a reference until every object exists.
     struct PendingContext {
-        explicit PendingContext(const ReadingField& r)
-            : file(r.file), objectPath(*r.objectPath), field(r.field()), base(r.base) {}
+        PendingContext(const ReadingField& r, std::string path)
+            : file(r.file), objectPath(std::move(path)), field(r.field()), base(r.base) {}
         const std::string* file = nullptr;
         std::string objectPath;
         std::string field;
@@ -745,6 +772,7 @@ private:
     std::vector<Behaviour*> disabled_;
     std::vector<std::pair<std::string, std::uint64_t>> usedFiles_;
     ReadingField current_;
+    std::vector<const std::string*> namePath_;  // names from the root to the object being built
 };
 
 SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -805,7 +833,7 @@ std::unique_ptr<Scene> buildNodes(SceneBuild& build, const std::vector<NodeDesc>
     auto scene = std::make_unique<Scene>(name);
     std::vector<Object*> roots;
     for (const auto& node : nodes) {
-        roots.push_back(&ObjectFactory::addRoot(*scene, build.build(node, nullptr, "")));
+        roots.push_back(&ObjectFactory::addRoot(*scene, build.build(node, nullptr)));
     }
     build.resolveAll(roots, false);
     build.applyDisabled();
@@ -873,7 +901,7 @@ std::unique_ptr<Object> SceneLibrary::buildTemplate(const std::string& name) {
     placed.AddMember("prefab", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
                      placed.GetAllocator());
     NodeDesc desc = build.describe(placed, doc.label, "");
-    auto root = build.build(desc, nullptr, "");
+    auto root = build.build(desc, nullptr);
     build.resolveAll({root.get()}, true);
     build.applyDisabled();
     return root;

@@ -312,6 +312,28 @@ TEST_F(PrefStoreTest, UnreadableFileIsSetAsideAndLastGoodCopyUsed) {
     }
 }
 
+TEST_F(PrefStoreTest, TheLastGoodCopyIsTheStoreBeforeTheLatestSave) {
+    PrefStore store(file_);
+    for (int coins : {100, 250, 400}) {
+        store.setInt("TotalCoins", coins);
+        store.save();
+    }
+    EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 400);
+    EXPECT_EQ(PrefStore(dir_ / "prefs.json.bak").getInt("TotalCoins"), 250);
+    // A file of its own: spoiling the store in place leaves the copy whole.
+    writeFile(file_, "{\"ints\": {\"TotalCoins\": ");
+    lines_.clear();
+    PrefStore reopened(file_);
+    EXPECT_EQ(reopened.getInt("TotalCoins"), 250);
+    ASSERT_EQ(errors().size(), 1u);
+    // The next saves start the chain again from the restored store.
+    reopened.save();
+    reopened.setInt("TotalCoins", 500);
+    reopened.save();
+    EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 500);
+    EXPECT_EQ(PrefStore(dir_ / "prefs.json.bak").getInt("TotalCoins"), 250);
+}
+
 TEST_F(PrefStoreTest, UnreadableLastGoodCopyIsSetAsideToo) {
     writeFile(file_, "{");
     writeFile(dir_ / "prefs.json.bak", "{\"ints\": 5}");
