@@ -114,29 +114,30 @@ const RenderView& RenderWorld::gather(float aspect) {
         v.hasCamera = true;
     }
 
+    // Meshes and shape sets alike: the moving ones every frame, the static ones
+    // when their set changed (a flag flipped by code counts as a change).
+    auto gatherAll = [&](auto& list, auto&& add) {
+        for (auto* shape : list) {
+            if (shape->isStatic != shape->listedStatic_) {
+                shape->listedStatic_ = shape->isStatic;
+                staticsDirty_ = true;
+            }
+            if (!shape->listedStatic_) add(*shape, v.dynamics);
+        }
+    };
+    auto addMesh = [](const MeshShape& m, std::vector<DrawItem>& out) { out.push_back(itemOf(m)); };
+    auto addSet = [this](const ShapeSet& s, std::vector<DrawItem>& out) { gatherSet(s, out); };
     v.dynamics.clear();
-    for (MeshShape* m : meshes_) {
-        if (m->isStatic != m->listedStatic_) {
-            m->listedStatic_ = m->isStatic;
-            staticsDirty_ = true;
-        }
-        if (!m->listedStatic_) v.dynamics.push_back(itemOf(*m));
-    }
-    for (ShapeSet* s : sets_) {
-        if (s->isStatic != s->listedStatic_) {
-            s->listedStatic_ = s->isStatic;
-            staticsDirty_ = true;
-        }
-        if (!s->listedStatic_) gatherSet(*s, v.dynamics);
-    }
+    gatherAll(meshes_, addMesh);
+    gatherAll(sets_, addSet);
     if (staticsDirty_) {
         staticsDirty_ = false;
         ++v.staticRevision;
         v.statics.clear();
         for (MeshShape* m : meshes_)
-            if (m->listedStatic_) v.statics.push_back(itemOf(*m));
+            if (m->listedStatic_) addMesh(*m, v.statics);
         for (ShapeSet* s : sets_)
-            if (s->listedStatic_) gatherSet(*s, v.statics);
+            if (s->listedStatic_) addSet(*s, v.statics);
     }
 
     v.sunLights.clear();

@@ -9,7 +9,6 @@ peekaboo_tests(input_tests Tamsel_PlayerMovement_test.cpp)
 # The same walk in a window the size of a phone held upright: a windowed script
 # runs the fixed step frame for frame as headless does, so it prints exactly
 # the headless output (game time, log and answers alike).
-find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   set(data ${CMAKE_CURRENT_BINARY_DIR}/game-data/input_stick_walk_window)
   add_test(NAME game.input_stick_walk_window
@@ -17,9 +16,5 @@ if(XVFB_RUN)
              "-DCOMMAND=${XVFB_RUN};-a;-s;-screen 0 390x844x24;$<TARGET_FILE:peekaboo>;--window;390x844;--script;${CMAKE_CURRENT_SOURCE_DIR}/input_stick_walk.script;--data-dir;${data};--scenes;${PROJECT_SOURCE_DIR}/scenes"
              -DDATA_DIR=${data} -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/input_stick_walk.expected -DEXIT=0
              -P ${PROJECT_SOURCE_DIR}/tests/engine/driver/run_script.cmake)
-  set_tests_properties(game.input_stick_walk_window PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
-  if(PEEKABOO_SANITIZE)
-    # Mesa's driver strings outlive the leak check (see tests/engine/gfx).
-    set_tests_properties(game.input_stick_walk_window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  window_test(game.input_stick_walk_window TIMEOUT 600)
 endif()
