@@ -1,7 +1,5 @@
 #include "audio/openal_backend.h"
 
-#include <AL/al.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,11 @@ OpenAlBackend::~OpenAlBackend() { close(); }
 
 bool OpenAlBackend::open() {
     if (device_) return true;
+    std::string why;
+    if (!openal::load(why, library_)) {
+        std::fprintf(stderr, "sound: %s; the game plays without sound\n", why.c_str());
+        return false;
+    }
     device_ = alcOpenDevice(nullptr);
     if (!device_) {
         std::fprintf(stderr, "sound: no audio device could be opened; the game plays without sound\n");

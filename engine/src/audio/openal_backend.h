@@ -12,21 +12,21 @@
 #include <unordered_map>
 #include <utility>
 
-#include <AL/alc.h>
-
+#include "audio/openal_api.h"
 #include "engine/audio/audio_backend.h"
 
 namespace engine::audio {
 
 class OpenAlBackend final : public AudioBackend {
 public:
-    OpenAlBackend() = default;
+    // `library` is the OpenAL library open() takes its functions from.
+    explicit OpenAlBackend(const char* library = openal::kLibrary) : library_(library) {}
     ~OpenAlBackend() override;
     OpenAlBackend(const OpenAlBackend&) = delete;
     OpenAlBackend& operator=(const OpenAlBackend&) = delete;
 
-    // False when the machine has no device to open (or OpenAL cannot start on
-    // it); nothing is left open then.
+    // False when the machine has no device to open (or OpenAL cannot be loaded
+    // or cannot start on it); nothing is left open then.
     bool open() override;
     void close() override;
 
@@ -66,6 +66,7 @@ private:
     Voice* find(VoiceId voice);
     const Buffer* bufferFor(const SoundClip& clip);
 
+    const char* library_;
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
     VoiceId lastVoice_ = 0;

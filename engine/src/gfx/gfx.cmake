@@ -6,3 +6,9 @@ target_sources(engine PRIVATE
   src/render/blink.cpp
   src/render/clock_text.cpp
 )
+
+# The GL functions are looked up from the window's context on the desktop; the
+# browser build calls WebGL directly.
+if(NOT EMSCRIPTEN)
+  target_sources(engine PRIVATE src/gfx/gl_api.cpp)
+endif()

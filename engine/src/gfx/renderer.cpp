@@ -1,6 +1,5 @@
 #include "gfx/renderer.h"
 
-#include <GLES3/gl3.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "engine/ui/rect_layout.h"
 #include "gfx/draw_batches.h"
 #include "gfx/font_atlas.h"
+#include "gfx/gl_api.h"
 #include "gfx/shadow_frame.h"
 #include "gfx/shape_mesh.h"
 #include "gfx/ui_mesh.h"
@@ -819,8 +819,17 @@ struct Renderer::Gpu {
     }
 };
 
-Renderer::Renderer(const std::filesystem::path& fontFile) : gpu_(std::make_unique<Gpu>()) {
-    if (!glGetString(GL_VERSION)) throw GfxError("no OpenGL ES context is current");
+namespace {
+
+// Before anything is made on the GPU: without the GL functions even the
+// clean-up of a half-made renderer could not run.
+void requireContext() {
+    if (!gl::loaded() || !glGetString(GL_VERSION)) throw GfxError("no OpenGL ES context is current");
+}
+
+}  // namespace
+
+Renderer::Renderer(const std::filesystem::path& fontFile) : gpu_((requireContext(), std::make_unique<Gpu>())) {
     Gpu& g = *gpu_;
     for (bool shadowed : {true, false}) {
         const char* define = shadowed ? kShadowsOn : "";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gfx/gl_api.h"
 #include "platform/window_backend.h"
 
 namespace engine::platform {
@@ -35,6 +36,8 @@ public:
             return false;
         }
         glfwMakeContextCurrent(window_);
+        // The renderer's GL functions come from this context's driver.
+        if (!gfx::gl::load(glfwGetProcAddress, error)) return false;
         glfwSetWindowUserPointer(window_, this);
         glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
             auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));

@@ -1,10 +1,9 @@
 // What the desktop and the browser backends share on top of GLFW: the last
-// error GLFW reported and the game's keys. Both compile GLFW with
-// GLFW_INCLUDE_NONE (the renderer includes the GL headers itself).
+// error GLFW reported, the game's keys and starting GLFW (on the desktop that
+// first loads its library, platform/glfw_api.h).
 #pragma once
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "platform/glfw_api.h"
 
 #include <string>
 
@@ -40,8 +39,13 @@ inline bool mapKey(int key, Key& out) {
 
 // Starts GLFW and asks for what every window of ours needs: an OpenGL ES 3.0
 // context with a depth buffer. False, with the reason in error, when GLFW
-// cannot start; `what` names the window system in that reason.
+// cannot be loaded or cannot start; `what` names the window system in that reason.
 inline bool startForEs3(const char* what, std::string& error) {
+    std::string why;
+    if (!load(why)) {
+        error = std::string("cannot start ") + what + ": " + why;
+        return false;
+    }
     glfwSetErrorCallback(onError);
     if (!glfwInit()) {
         error = std::string("cannot start ") + what + ": " + lastError();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/device_backend.h"
@@ -161,6 +162,20 @@ TEST_F(NoDevice, OpeningFailsAndTheGameRunsSilently) {
     seconds(1);
     EXPECT_TRUE(steps().isPlaying());
     EXPECT_NEAR(steps().time(), 0.2, 1e-3);
+}
+
+// A machine without the OpenAL library: one line says so, and the game plays silently.
+TEST_F(NoDevice, AMissingLibraryMeansSilence) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(audio().setBackend(std::make_unique<OpenAlBackend>("libpeekaboo-missing.so.1")));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("sound: libpeekaboo-missing.so.1 cannot be loaded (", 0), 0u) << said;
+    EXPECT_NE(said.find("libopenal1; the game plays without sound\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    EXPECT_NE(dynamic_cast<engine::NullAudioBackend*>(&audio().backend()), nullptr);
+    steps().play();
+    seconds(1);
+    EXPECT_TRUE(steps().isPlaying());
 }
 
 }  // namespace
