@@ -1,7 +1,9 @@
-// Cost of one durable save of a store the size the game keeps (about 30 keys)
-// after one value changed: serialize, write and sync the file and its last good
-// copy, sync the folder. The folder is made under $PREF_BENCH_DIR (default
-// /tmp); point it at the disk you want to measure, as tmpfs syncs for free.
+// Cost of one save of a store the size the game keeps (about 30 keys) after one
+// value changed. durable: until it is on disk (serialize, write and sync the
+// file, rename it, link the last good copy). gameThread: what the frame pays,
+// the text handed to the store's writer. The folder is made under
+// $PREF_BENCH_DIR (default /tmp); point it at the disk you want to measure, as
+// tmpfs syncs for free.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,7 +25,7 @@ fs::path makeFolder() {
     return tmpl;
 }
 
-void durableSaveOfOneChange(benchmark::State& state) {
+void saveOfOneChange(benchmark::State& state, bool durable) {
     const fs::path dir = makeFolder();
     if (dir.empty()) {
         state.SkipWithError("cannot create a bench folder");
@@ -43,14 +45,17 @@ void durableSaveOfOneChange(benchmark::State& state) {
         for (auto _ : state) {
             store.setInt("TotalCoins", ++coins);
             store.save();
+            if (durable) store.flush();
         }
+        store.flush();
         if (store.dirty()) state.SkipWithError("a save failed");
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
 
-BENCHMARK(durableSaveOfOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(saveOfOneChange, durable, true)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(saveOfOneChange, gameThread, false)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -13,11 +13,19 @@
 // Keys must be valid UTF-8 (JSON holds nothing else); a write with any other key
 // is refused with an error line.
 //
-// Saving writes prefs.json.tmp, syncs it, renames it over the file, then keeps
-// the same bytes as prefs.json.bak (the last good copy) the same way and syncs
-// the folder. A save that fails logs an error, keeps every value in memory and
-// leaves dirty() true so a later save tries again; the same failure repeated is
-// logged once, and a save that works again says so.
+// Saving writes prefs.json.tmp, syncs it, renames it over the file, and keeps
+// the store it replaces as prefs.json.bak (the last good copy). save() only
+// turns the values into text on the calling thread; the file work runs on one
+// writer thread the store starts at its first write, so the game never waits
+// for the disk. At most one write waits behind the running one: a newer save
+// replaces it before it starts. A crash at any moment still leaves the old or
+// the new store. flush() waits for every handed-over save to be on disk; the
+// destructor flushes too.
+//
+// Outcomes are logged on the calling thread, by the next save() or flush()
+// after the write finished: a save that fails logs an error, keeps every value
+// in memory and makes dirty() true again so a later save tries again; the same
+// failure repeated is logged once, and a save that works again says so.
 //
 // Loading: a missing file is an empty store. A file that cannot be read is moved
 // aside as prefs.json.corrupt-<UTC yyyymmddThhmmss>[-n], the last good copy is
@@ -29,14 +37,17 @@
 // whole by every save: a closed tab leaves the old or the new store. An item
 // that does not read is kept as `<item>.corrupt-<stamp>` when the quota allows,
 // removed, and named in one error line; a refused write (storage off, quota
-// full) is a failed save as above.
+// full) is a failed save as above. There the whole save happens in save().
 //
-// Not thread-safe: one store is used from the game thread.
+// Not thread-safe: one store is used from the game thread (its writer thread
+// sees only the text handed to it).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -48,6 +59,10 @@ public:
 
     // An empty path keeps the store in memory only (tests, tools).
     explicit PrefStore(std::filesystem::path file = {});
+    // Flushes, so the newest handed-over store is on disk when it returns.
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
 
     int getInt(const std::string& key, int fallback = 0) const;
     float getFloat(const std::string& key, float fallback = 0.0f) const;
@@ -58,10 +73,14 @@ public:
     void deleteKey(const std::string& key);
     void deleteAll();
 
-    // Writes the file now when anything changed since the last write.
+    // Hands the store to the writer when anything changed since the last save,
+    // after reporting the writes that finished meanwhile.
     void save();
-    // True when a value changed since the last write; the frame loop saves then.
-    bool dirty() const { return dirty_; }
+    // Waits until every handed-over save is on disk (or failed) and reports it.
+    void flush();
+    // True when a value changed since the last save, or a finished write has
+    // something to report (a failure to retry): the frame loop saves then.
+    bool dirty() const;
 
     // Every entry, sorted by key.
     const std::map<std::string, Value>& entries() const { return values_; }
@@ -69,16 +88,26 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    struct Writer;
+    struct Outcome;
+
     void load();
     void set(const std::string& key, Value value);
-    bool writeAll(std::string& error);
+    void handOver(std::string text);
+    void takeOutcomes();
+    void report(const Outcome& outcome);
 
     std::filesystem::path file_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
-    // The file on disk was read whole or written by this store: it may become
-    // the last good copy when the next save replaces it.
+    // The file on disk was read whole: it may become the last good copy when
+    // the first save replaces it. The writer keeps track from then on.
     bool fileGood_ = false;
+    // Counts the saves handed to the writer; a failed write asks for a retry
+    // only when no later save is on its way.
+    std::uint64_t handedOver_ = 0;
+    // Made at the first save that writes; the file work and its results.
+    std::unique_ptr<Writer> writer_;
     // The last save failure already logged, so a frame loop retrying every frame
     // does not repeat it; empty after a save that worked.
     std::string saveError_;

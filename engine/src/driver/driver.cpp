@@ -121,6 +121,7 @@ Driver::Driver(DriverOptions options, std::FILE* out)
 Driver::~Driver() {
     state_->runtime.reset();
     state_->services->prefs.save();  // and on exit
+    state_->services->prefs.flush();  // on disk, and any failure logged, while the sink still listens
     log::removeSink(state_->sink);
 }
 

@@ -191,6 +191,7 @@ int playInWindow(const WindowRunOptions& options) {
     }
     game->host.reset();
     services.prefs.save();
+    services.prefs.flush();  // on disk, and any failure in the run's log
     game->runLog.setRuntime(nullptr);
     return status;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace engine {
@@ -40,11 +46,6 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
     fs::path out = file;
     out += std::string(suffix);
     return out;
-}
-
-fs::path folderOf(const fs::path& file) {
-    fs::path dir = file.parent_path();
-    return dir.empty() ? fs::path(".") : dir;
 }
 
 // The bits of a float, so NaNs and the two zeros compare as what is stored.
@@ -276,6 +277,7 @@ std::optional<fs::path> setAside(const fs::path& file, std::string& why) {
     return target;
 }
 
+#ifndef __EMSCRIPTEN__
 // Writes data under a temporary name, syncs it and renames it over target, so
 // target is at every moment either its old or its new complete content.
 bool replaceDurably(const fs::path& tmp, const fs::path& target, const std::string& data, std::string& why) {
@@ -332,6 +334,7 @@ bool linkAsCopy(const fs::path& file, const fs::path& copy, std::string& why) {
     }
     return true;
 }
+#endif
 
 std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     Json doc = {{"ints", Json::object()}, {"floats", Json::object()}};
@@ -351,6 +354,46 @@ std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     }
     return doc.dump(2) + "\n";
 }
+
+#ifndef __EMSCRIPTEN__
+fs::path folderOf(const fs::path& file) {
+    fs::path dir = file.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+// Puts one store's text on disk. False when the store is not on disk; true with
+// `why` set when it is but the last good copy could not be refreshed. fileGood
+// says the file on disk now is a whole store (read whole, or written here).
+bool writeStore(const fs::path& file, const std::string& data, bool& fileGood, std::string& why) {
+    const fs::path dir = folderOf(file);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        why = "cannot create data folder " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    // One flush a save: the frame loop saves at the end of every frame that
+    // changed a value, and each flush holds up the writer (a few hundred
+    // microseconds on our machines), which then writes the newest store only.
+    // The file is flushed before its rename, so a crash leaves the old or the
+    // new store, never a torn one; the previous store, complete and flushed,
+    // stays as the last good copy.
+    const fs::path tmp = withSuffix(file, ".tmp");
+    const fs::path backup = withSuffix(file, ".bak");
+    std::string backupWhy;
+    bool backupOk = fileGood && linkAsCopy(file, backup, backupWhy);
+    if (!replaceDurably(tmp, file, data, why)) return false;
+    fileGood = true;
+    if (!backupOk) {
+        // No good store on disk before this one (the first save, or one set
+        // aside as unreadable), or no second names here: the copy is written out.
+        backupWhy.clear();
+        backupOk = replaceDurably(tmp, backup, data, backupWhy);
+    }
+    why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
+    return true;
+}
+#endif
 
 #ifdef __EMSCRIPTEN__
 // In a browser the store is one localStorage item named after the store's file
@@ -454,6 +497,110 @@ void loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& val
 #endif
 
 }  // namespace
+
+struct PrefStore::Outcome {
+    std::uint64_t save = 0;  // which handed-over save
+    bool saved = false;      // the store is on disk (why may still tell of its spare copy)
+    std::string why;
+    // Worth a look by the game thread soon: a failure, or a change in what
+    // the last write had to say.
+    bool notable = false;
+};
+
+#ifdef __EMSCRIPTEN__
+struct PrefStore::Writer {};
+#else
+// The file work of one store, on a thread of its own. The game thread hands
+// over finished text and takes back outcomes, both under the mutex; the file
+// state (file, fileGood, lastWhy) belongs to whoever does the file work: the
+// thread once started, before that the game thread.
+struct PrefStore::Writer {
+    struct Job {
+        std::uint64_t save = 0;
+        std::string text;
+    };
+
+    Writer(fs::path file, bool fileGood) : file(std::move(file)), fileGood(fileGood) {
+        // At most the running write and the one queued behind it finish between
+        // two looks by the game thread.
+        outcomes.reserve(4);
+    }
+
+    Outcome write(std::uint64_t save, const std::string& text);
+    void run();
+
+    const fs::path file;
+    bool fileGood;
+    std::string lastWhy;
+
+    std::mutex mutex;
+    std::condition_variable wake;  // a job is queued, or stop
+    std::condition_variable idle;  // a job finished
+    std::optional<Job> queued;
+    bool busy = false;
+    bool stop = false;
+    std::vector<Outcome> outcomes;
+    // Set with a notable outcome: dirty() then has the frame loop call save().
+    std::atomic<bool> attention{false};
+    std::thread thread;
+
+    bool toldNoThread = false;  // game thread only
+};
+
+PrefStore::Outcome PrefStore::Writer::write(std::uint64_t save, const std::string& text) {
+    Outcome out;
+    out.save = save;
+    try {
+        out.saved = writeStore(file, text, fileGood, out.why);
+    } catch (const std::exception& e) {
+        out.saved = false;
+        out.why = e.what();
+    }
+    out.notable = !out.saved || out.why != lastWhy;
+    lastWhy = out.why;
+    return out;
+}
+
+void PrefStore::Writer::run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stop || queued.has_value(); });
+        if (!queued) return;
+        Job job = std::move(*queued);
+        queued.reset();
+        busy = true;
+        lock.unlock();
+        Outcome outcome = write(job.save, job.text);
+        lock.lock();
+        busy = false;
+        if (outcome.notable) attention = true;
+        try {
+            outcomes.push_back(std::move(outcome));
+        } catch (const std::bad_alloc&) {
+            // Beyond the reserved room and out of memory: only a log line is lost.
+        }
+        idle.notify_all();
+    }
+}
+#endif
+
+PrefStore::~PrefStore() {
+    try {
+        flush();
+    } catch (const std::exception&) {
+        // Reporting the last outcome ran out of memory; the file work is done.
+    }
+#ifndef __EMSCRIPTEN__
+    if (writer_ && writer_->thread.joinable()) {
+        {
+            std::lock_guard lock(writer_->mutex);
+            writer_->stop = true;
+        }
+        writer_->wake.notify_one();
+        writer_->thread.join();
+    }
+#endif
+}
 
 PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
     if (file_.empty()) return;
@@ -564,20 +711,97 @@ void PrefStore::deleteAll() {
 }
 
 void PrefStore::save() {
+    takeOutcomes();
     if (!dirty_) return;
     if (file_.empty()) {
         dirty_ = false;
         return;
     }
-    std::string why;
-    bool saved = false;
     try {
-        saved = writeAll(why);
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    if (saved) {
+        std::string text = serialize(values_);
+#ifdef __EMSCRIPTEN__
+        // The page has no threads to spare, and setItem is quick: saved here.
+        const std::uint64_t save = ++handedOver_;
         dirty_ = false;
+        std::string refused;
+        if (writeItem(storageKey(file_), &text, refused)) report(Outcome{save, true, {}, false});
+        else report(Outcome{save, false, "the browser's storage refused it: " + refused, true});
+#else
+        handOver(std::move(text));
+#endif
+    } catch (const std::exception& e) {
+        // Only memory exhaustion gets here; the values wait for the next save.
+        dirty_ = true;
+        report(Outcome{handedOver_, false, e.what(), true});
+    }
+}
+
+void PrefStore::flush() {
+#ifndef __EMSCRIPTEN__
+    if (writer_) {
+        std::unique_lock lock(writer_->mutex);
+        writer_->idle.wait(lock, [this] { return !writer_->queued && !writer_->busy; });
+    }
+#endif
+    takeOutcomes();
+}
+
+bool PrefStore::dirty() const {
+#ifndef __EMSCRIPTEN__
+    if (writer_ && writer_->attention.load()) return true;
+#endif
+    return dirty_;
+}
+
+#ifdef __EMSCRIPTEN__
+void PrefStore::handOver(std::string) {}
+
+void PrefStore::takeOutcomes() {}
+#else
+void PrefStore::handOver(std::string text) {
+    if (!writer_) writer_ = std::make_unique<Writer>(file_, fileGood_);
+    Writer& w = *writer_;
+    const std::uint64_t save = ++handedOver_;
+    dirty_ = false;
+    if (!w.thread.joinable()) {
+        try {
+            w.thread = std::thread([&w] { w.run(); });
+        } catch (const std::system_error& e) {
+            // A process out of threads still saves, on this thread; the next
+            // save asks for the thread again.
+            if (!w.toldNoThread) log::warning(std::string("prefs: no writer thread (") + e.what() + "); saving on the game thread");
+            w.toldNoThread = true;
+            report(w.write(save, text));
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(w.mutex);
+        // A write that has not started yet is stale: this text holds all of it.
+        w.queued = Writer::Job{save, std::move(text)};
+    }
+    w.wake.notify_one();
+}
+
+void PrefStore::takeOutcomes() {
+    if (!writer_) return;
+    std::vector<Outcome> finished;
+    {
+        std::lock_guard lock(writer_->mutex);
+        if (writer_->outcomes.empty()) return;
+        finished.reserve(writer_->outcomes.size());
+        for (Outcome& o : writer_->outcomes) finished.push_back(std::move(o));
+        // clear() keeps the room the writer reserved, so posting never allocates.
+        writer_->outcomes.clear();
+        writer_->attention = false;
+    }
+    for (const Outcome& o : finished) report(o);
+}
+#endif
+
+void PrefStore::report(const Outcome& outcome) {
+    const std::string& why = outcome.why;
+    if (outcome.saved) {
         if (!why.empty()) {
             // The store itself is safe; only the spare copy is behind.
             if (why != saveError_) log::warning("prefs: saved " + file_.string() + " but " + why);
@@ -588,47 +812,12 @@ void PrefStore::save() {
         }
         return;
     }
+    // The values are all still in memory; a later save on its way carries them,
+    // else the store asks the frame loop to try again.
+    if (outcome.save == handedOver_) dirty_ = true;
     if (why != saveError_)
         log::error("prefs: cannot save " + file_.string() + ": " + why + "; values are kept in memory and saved later");
     saveError_ = why;
-}
-
-// Returns false when the store is not on disk; true with `why` set when the
-// store is but the last good copy could not be refreshed.
-bool PrefStore::writeAll(std::string& why) {
-    const std::string data = serialize(values_);
-#ifdef __EMSCRIPTEN__
-    std::string refused;
-    if (writeItem(storageKey(file_), &data, refused)) return true;
-    why = "the browser's storage refused it: " + refused;
-    return false;
-#endif
-    const fs::path dir = folderOf(file_);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        why = "cannot create data folder " + dir.string() + ": " + ec.message();
-        return false;
-    }
-    // One flush a save: the frame loop saves at the end of every frame that
-    // changed a value, and each flush is a stall of the frame (a few hundred
-    // microseconds on our machines). The file is flushed before its rename, so a
-    // crash leaves the old or the new store, never a torn one; the previous
-    // store, complete and flushed, stays as the last good copy.
-    const fs::path tmp = withSuffix(file_, ".tmp");
-    const fs::path backup = withSuffix(file_, ".bak");
-    std::string backupWhy;
-    bool backupOk = fileGood_ && linkAsCopy(file_, backup, backupWhy);
-    if (!replaceDurably(tmp, file_, data, why)) return false;
-    fileGood_ = true;
-    if (!backupOk) {
-        // No good store on disk before this one (the first save, or one set
-        // aside as unreadable), or no second names here: the copy is written out.
-        backupWhy.clear();
-        backupOk = replaceDurably(tmp, backup, data, backupWhy);
-    }
-    why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
-    return true;
 }
 
 }  // namespace engine

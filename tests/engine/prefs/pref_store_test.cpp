@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -76,6 +78,7 @@ protected:
         file_ = dir_ / "prefs.json";
         sink_ = log::addSink([this](LogLevel level, std::string_view text) {
             lines_.push_back({level, std::string(text)});
+            lineThreads_.insert(std::this_thread::get_id());
         });
     }
     void TearDown() override {
@@ -96,6 +99,7 @@ protected:
     fs::path file_;
     int sink_ = 0;
     std::vector<std::pair<LogLevel, std::string>> lines_;
+    std::set<std::thread::id> lineThreads_;  // the sinks are not thread-safe: the test's only
 };
 
 TEST_F(PrefStoreTest, ValuesAndTypesSurviveReopenBitForBit) {
@@ -183,6 +187,7 @@ TEST_F(PrefStoreTest, SaveWritesOnlyWhenSomethingChanged) {
     EXPECT_FALSE(fs::exists(file_)) << "writes wait for save";
     store.save();
     EXPECT_FALSE(store.dirty());
+    store.flush();
     ASSERT_TRUE(fs::exists(file_));
 
     // Writing what is already there is no change, NaN included.
@@ -192,16 +197,19 @@ TEST_F(PrefStoreTest, SaveWritesOnlyWhenSomethingChanged) {
     EXPECT_FALSE(store.dirty());
     fs::remove(file_);
     store.save();
+    store.flush();
     EXPECT_FALSE(fs::exists(file_)) << "save of a clean store touched the disk";
 
     store.setFloat("z", -0.0f);  // a different float, though it compares equal
     EXPECT_TRUE(store.dirty());
     store.save();
+    store.flush();
     EXPECT_TRUE(std::signbit(PrefStore(file_).getFloat("z")));
 
     store.deleteAll();
     EXPECT_TRUE(store.dirty());
     store.save();
+    store.flush();
     EXPECT_TRUE(PrefStore(file_).entries().empty());
     store.deleteAll();
     EXPECT_FALSE(store.dirty());
@@ -219,6 +227,7 @@ TEST_F(PrefStoreTest, CreatesMissingDataFolder) {
     EXPECT_TRUE(fs::is_directory(nested.parent_path()));
     store.setInt("k", 3);
     store.save();
+    store.flush();
     EXPECT_EQ(PrefStore(nested).getInt("k"), 3);
     EXPECT_TRUE(errors().empty());
 }
@@ -232,6 +241,7 @@ TEST_F(PrefStoreTest, KeyThatIsNotUtf8IsRefused) {
     EXPECT_NE(errors()[0].find("bad\\xff"), std::string::npos) << errors()[0];
     store.setInt("good", 2);
     store.save();
+    store.flush();
     EXPECT_EQ(PrefStore(file_).getInt("good"), 2);
 }
 
@@ -301,6 +311,7 @@ TEST_F(PrefStoreTest, UnreadableFileIsSetAsideAndLastGoodCopyUsed) {
                 // The recovered store goes back under the proper name on the next save.
                 EXPECT_TRUE(store.dirty());
                 store.save();
+                store.flush();
                 lines_.clear();
                 EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 77);
                 EXPECT_TRUE(errors().empty());
@@ -317,6 +328,7 @@ TEST_F(PrefStoreTest, TheLastGoodCopyIsTheStoreBeforeTheLatestSave) {
     for (int coins : {100, 250, 400}) {
         store.setInt("TotalCoins", coins);
         store.save();
+        store.flush();
     }
     EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 400);
     EXPECT_EQ(PrefStore(dir_ / "prefs.json.bak").getInt("TotalCoins"), 250);
@@ -328,8 +340,10 @@ TEST_F(PrefStoreTest, TheLastGoodCopyIsTheStoreBeforeTheLatestSave) {
     ASSERT_EQ(errors().size(), 1u);
     // The next saves start the chain again from the restored store.
     reopened.save();
+    reopened.flush();
     reopened.setInt("TotalCoins", 500);
     reopened.save();
+    reopened.flush();
     EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 500);
     EXPECT_EQ(PrefStore(dir_ / "prefs.json.bak").getInt("TotalCoins"), 250);
 }
@@ -373,7 +387,10 @@ TEST_F(PrefStoreTest, FailedSaveKeepsValuesAndRetries) {
 
     PrefStore store(file_);
     store.setInt("TotalCoins", 20);
-    for (int frame = 0; frame < 5; ++frame) store.save();
+    for (int frame = 0; frame < 5; ++frame) {
+        store.save();
+        store.flush();
+    }
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(store.getInt("TotalCoins"), 20);
     EXPECT_EQ(readFile(file_), before);
@@ -383,6 +400,7 @@ TEST_F(PrefStoreTest, FailedSaveKeepsValuesAndRetries) {
 
     fs::remove(dir_ / "prefs.json.tmp");
     store.save();
+    store.flush();
     EXPECT_FALSE(store.dirty());
     EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 20);
     EXPECT_EQ(errors().size(), 1u);
@@ -398,7 +416,9 @@ TEST_F(PrefStoreTest, DataFolderThatCannotExistKeepsStoreInMemory) {
     EXPECT_NE(errors()[0].find("cannot create data folder"), std::string::npos) << errors()[0];
     store.setInt("k", 1);
     store.save();
+    store.flush();
     store.save();
+    store.flush();
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(store.getInt("k"), 1);
     EXPECT_EQ(errors().size(), 2u);
@@ -415,6 +435,7 @@ TEST_F(PrefStoreTest, ReadOnlyFolderFailsCleanly) {
     PrefStore store(file_);
     store.setInt("k", 2);
     store.save();
+    store.flush();
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(errors().size(), 1u);
@@ -441,6 +462,7 @@ TEST_F(PrefStoreTest, DiskFullKeepsOldFileAndValues) {
         PrefStore store(file_);
         for (int i = 0; i < 40; ++i) store.setInt("key" + std::to_string(i), i);
         store.save();
+        store.flush();
         int status = 0;
         if (!store.dirty()) status |= 1;
         if (store.getInt("key39") != 39) status |= 2;
@@ -455,11 +477,110 @@ TEST_F(PrefStoreTest, DiskFullKeepsOldFileAndValues) {
     EXPECT_EQ(readFile(file_), before);
 }
 
+// Saves come faster than the disk takes them; the writer may skip the stale
+// ones but the newest store always lands, whether the game flushes or just
+// ends, and the last good copy is a whole store, never a newer one.
+TEST_F(PrefStoreTest, ManySavesInARowEndWithTheLastValuesOnDisk) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "ended by destruction" : "ended by flush");
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+        {
+            PrefStore store(file_);
+            for (int gen = 1; gen <= 300; ++gen) {
+                store.setInt("TotalCoins", gen);
+                store.setFloat("gunsFiller", static_cast<float>(gen) + 0.5f);
+                if (gen % 7 == 0) store.setInt("gen" + std::to_string(gen), gen);
+                store.save();
+            }
+            if (!destroy) {
+                store.flush();
+                EXPECT_FALSE(store.dirty());
+            }
+        }
+        PrefStore onDisk(file_);
+        EXPECT_EQ(onDisk.getInt("TotalCoins"), 300);
+        EXPECT_EQ(onDisk.getFloat("gunsFiller"), 300.5f);
+        EXPECT_EQ(onDisk.entries().size(), 2u + 300 / 7);
+        PrefStore backup(dir_ / "prefs.json.bak");
+        int backupGen = backup.getInt("TotalCoins");
+        // The very first write keeps its own copy, which may already be the last.
+        EXPECT_GE(backupGen, 1);
+        EXPECT_LE(backupGen, 300);
+        EXPECT_EQ(backup.getFloat("gunsFiller"), static_cast<float>(backupGen) + 0.5f);
+        EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
+// The data folder replaced by a file fails every write, even as root.
+TEST_F(PrefStoreTest, FailedWriteIsReportedOnTheGameThreadAndRetriedOnceFixed) {
+    const fs::path data = dir_ / "data";
+    const fs::path file = data / "prefs.json";
+    PrefStore store(file);
+    store.setInt("TotalCoins", 10);
+    store.save();
+    store.flush();
+    fs::remove_all(data);
+    writeFile(data, "not a folder");
+
+    store.setInt("TotalCoins", 20);
+    store.save();
+    // The frame loop saves only when dirty(): the failure must make it so by
+    // itself, without a flush. Bounded, in case it never does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!store.dirty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(store.dirty()) << "a failed write never asked for a retry";
+    EXPECT_TRUE(errors().empty()) << "reported before the game thread looked";
+    for (int frame = 0; frame < 5; ++frame) {
+        if (store.dirty()) store.save();
+        store.flush();
+    }
+    EXPECT_TRUE(store.dirty());
+    EXPECT_EQ(store.getInt("TotalCoins"), 20);
+    ASSERT_EQ(errors().size(), 1u) << "a retry every frame logs the failure once";
+    EXPECT_NE(errors()[0].find("cannot create data folder"), std::string::npos) << errors()[0];
+
+    fs::remove(data);
+    fs::create_directory(data);
+    store.save();
+    store.flush();
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(PrefStore(file).getInt("TotalCoins"), 20);
+    EXPECT_EQ(errors().size(), 1u);
+    ASSERT_FALSE(linesAt(LogLevel::Info).empty());
+    EXPECT_NE(linesAt(LogLevel::Info).back().find("works again"), std::string::npos);
+    EXPECT_EQ(lineThreads_, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST_F(PrefStoreTest, OnlyAStoreThatWritesHasAThreadAndItEndsWithTheStore) {
+    const std::size_t before = threadCount();
+    {
+        PrefStore store(file_);
+        store.setInt("k", 1);
+        store.flush();
+        EXPECT_EQ(threadCount(), before) << "reads, writes in memory and flushes need no thread";
+        store.save();
+        EXPECT_EQ(threadCount(), before + 1);
+        PrefStore memory;
+        memory.setInt("k", 1);
+        memory.save();
+        EXPECT_EQ(threadCount(), before + 1);
+    }
+    EXPECT_EQ(threadCount(), before);
+}
+
 constexpr int kIntKeys = 20;
 constexpr int kFloatKeys = 10;
 
 // Writes generation after generation until killed: in each one every int key
 // holds the generation number and every float key that number plus a half.
+// No flush: the writer thread is on the disk all the time, taking the newest.
 [[noreturn]] void writeGenerationsForever(const fs::path& file) {
     PrefStore store(file);
     for (int gen = store.getInt("i0") + 1;; ++gen) {
