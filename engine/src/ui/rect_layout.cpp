@@ -17,6 +17,11 @@ ENGINE_REGISTER(RectLayout, Component) {
     c.field("size", &RectLayout::size);
     c.field("blocksPointer", &RectLayout::blocksPointer);
     c.field("fitInParent", &RectLayout::fitInParent);
+    c.field("upright", &RectLayout::upright);
+    c.field("uprightAnchorMin", &RectLayout::uprightAnchorMin);
+    c.field("uprightAnchorMax", &RectLayout::uprightAnchorMax);
+    c.field("uprightOffset", &RectLayout::uprightOffset);
+    c.field("uprightScale", &RectLayout::uprightScale);
 }
 
 namespace {
@@ -67,12 +72,16 @@ void collect(Object& o, const std::optional<UiPlacement>& parent, Vec2 screen, s
 }  // namespace
 
 UiPlacement RectLayout::place(const UiPlacement& parent) const {
+    const bool tall = upright && parent.rect.height > parent.rect.width;
+    const Vec2 aMin = tall ? uprightAnchorMin : anchorMin, aMax = tall ? uprightAnchorMax : anchorMax;
+    const Vec2 shift = tall ? uprightOffset : offset;
     Vec3 local = object().localScale();
+    if (tall) local = local * uprightScale;
     UiPlacement out;
-    placeAxis(parent.rect.x, parent.rect.width, anchorMin.x, anchorMax.x, pivot.x, offset.x, size.x, parent.scale.x,
-              local.x, out.rect.x, out.rect.width);
-    placeAxis(parent.rect.y, parent.rect.height, anchorMin.y, anchorMax.y, pivot.y, offset.y, size.y,
-              parent.scale.y, local.y, out.rect.y, out.rect.height);
+    placeAxis(parent.rect.x, parent.rect.width, aMin.x, aMax.x, pivot.x, shift.x, size.x, parent.scale.x, local.x,
+              out.rect.x, out.rect.width);
+    placeAxis(parent.rect.y, parent.rect.height, aMin.y, aMax.y, pivot.y, shift.y, size.y, parent.scale.y, local.y,
+              out.rect.y, out.rect.height);
     out.scale = {parent.scale.x * std::abs(local.x), parent.scale.y * std::abs(local.y)};
     if (fitInParent && out.rect.width > 0 && out.rect.height > 0) {
         float shrink = std::min({1.0f, parent.rect.width / out.rect.width, parent.rect.height / out.rect.height});

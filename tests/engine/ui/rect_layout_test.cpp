@@ -74,7 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"a panel too wide for a phone upright shrinks whole to fit",
                    R"({ "name": "W", "components": [ { "class": "RectLayout", "size": [1500, 300],
                         "fitInParent": true } ] })",
-                   {210, 390, 1500, 300}, {0, 568, 720, 144}}));
+                   {210, 390, 1500, 300}, {0, 568, 720, 144}},
+        LayoutCase{"upright anchors, offset and scale only where the parent is taller than wide",
+                   R"({ "name": "W", "components": [ { "class": "RectLayout", "anchorMin": [0.1, 0.5],
+                        "anchorMax": [0.1, 0.5], "size": [200, 100], "upright": true,
+                        "uprightAnchorMin": [0.5, 0.2], "uprightAnchorMax": [0.5, 0.2],
+                        "uprightOffset": [0, 30], "uprightScale": 2 } ] })",
+                   {92, 490, 200, 100}, {226.667f, 209.333f, 266.667f, 133.333f}},
+        LayoutCase{"upright anchors unused unless asked for",
+                   R"({ "name": "W", "components": [ { "class": "RectLayout", "size": [200, 100],
+                        "uprightAnchorMin": [0, 0], "uprightAnchorMax": [0, 0], "uprightScale": 3 } ] })",
+                   {860, 490, 200, 100}, {293.333f, 606.667f, 133.333f, 66.667f}}));
 
 class Nesting : public test::RuntimeTest {};
 

@@ -14,6 +14,8 @@
 // the rectangle about its pivot, so scale tweens on buttons show and hit-test as
 // drawn. A layout that fits in its parent then shrinks as a whole if it is
 // still larger than the parent. Position and rotation of the transform play no part on screen.
+// In a parent taller than wide a layout may be placed by its upright anchors,
+// offset and scale instead.
 //
 // Draw order is hierarchy order: a parent before its children, children in
 // order, so later widgets draw over earlier ones. The active scene draws first,
@@ -66,6 +68,15 @@ public:
     // when it would not fit inside its parent: a panel laid out for a landscape
     // screen still shows whole on a phone held upright.
     bool fitInParent = false;
+    // A second placement for a parent taller than wide (a phone held upright),
+    // where a layout made for landscape has no room at the sides: with
+    // `upright` set, these anchors and offset replace the others there, and
+    // uprightScale multiplies the widget's scale.
+    bool upright = false;
+    Vec2 uprightAnchorMin{0.5f, 0.5f};
+    Vec2 uprightAnchorMax{0.5f, 0.5f};
+    Vec2 uprightOffset{};
+    float uprightScale = 1;
 
     // This widget's placement inside its parent's.
     UiPlacement place(const UiPlacement& parent) const;
