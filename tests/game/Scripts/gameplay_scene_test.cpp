@@ -1,6 +1,7 @@
 // The real "GamePlay" content: the fixed tuning of every level, and a fair
 // house: the player reaches every hiding place from the level's spawn point,
-// and the babies reach every move point of their level.
+// and the babies reach every move point of their level. Its widgets show whole
+// on a desktop and on a phone held upright.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "app/platform_services.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/navigation/navigation_system.h"
+#include "engine/ui/rect_layout.h"
 #include "support/test_runtime.h"
 
 namespace {
@@ -70,6 +72,8 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             EXPECT_LE(number, static_cast<int>(places.size()));
             // Baby entry j hides in place j + 1; the places after those hold none.
             EXPECT_EQ(place->babyEntry, number <= babies[level] ? number - 1 : -1);
+            // Only a place that holds a baby carries a figure inside.
+            EXPECT_EQ(place->object().find("Baby") != nullptr, place->babyEntry >= 0) << place->object().name();
             const engine::Vec3 at = place->object().position();
             auto cell = floor->nearestCellInRegion(at, home);
             ASSERT_TRUE(cell.has_value());
@@ -82,7 +86,35 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             EXPECT_EQ(b.hideIndex, static_cast<int>(j) + 1);
             EXPECT_EQ(b.destPoint.size(), moves);
             EXPECT_EQ(b.babyAi->get<Tamsel_BabyAi>() != nullptr, true);
+            ASSERT_TRUE(b.hiddenBaby);
+            EXPECT_EQ(b.hiddenBaby->parent()->get<Tamsel_HidePlaceID>()->id, b.hideIndex);
         }
+    }
+}
+
+TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {
+    services->prefs.setInt("SelectedLevel", 0);
+    load("GamePlay");
+    auto rect = [&](const char* path, engine::Vec2 screen) {
+        return find(path).get<engine::RectLayout>()->screenRect(screen);
+    };
+    auto inside = [](const engine::PixelRect& r, engine::Vec2 screen) {
+        return r.x >= 0 && r.y >= 0 && r.x + r.width <= screen.x && r.y + r.height <= screen.y;
+    };
+    auto apart = [](const engine::PixelRect& a, const engine::PixelRect& b) {
+        return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    };
+    for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{1920, 1080}, engine::Vec2{390, 844}}) {
+        SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+        const auto window = rect("GamePlay/Canvas/CompletePanel/Window", screen);
+        EXPECT_TRUE(inside(window, screen));
+        for (const char* meter : {"GamePlay/Canvas/CompletePanel/RewardMultiplierMeter",
+                                  "GamePlay/Canvas/CompletePanel/CharacterUnlockMeter"}) {
+            EXPECT_TRUE(inside(rect(meter, screen), screen)) << meter;
+            EXPECT_TRUE(apart(rect(meter, screen), window)) << meter << " sits behind the window";
+        }
+        for (const char* label : {"GamePlay/Canvas/Cctv/Rec", "GamePlay/Canvas/Cctv/Stamp"})
+            EXPECT_TRUE(inside(rect(label, screen), screen)) << label;
     }
 }
 
