@@ -1,12 +1,13 @@
 // The preference store in the page's localStorage: one item holding the same
 // document as the desktop file. A corrupt item is named in one error line,
-// kept aside and replaced, and the game still starts; values the game wrote
-// survive a reload.
+// kept aside and replaced, and the game still starts; values the game wrote,
+// and the device identifier, survive a reload.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { GamePage, paths, usePageAndBrowser } from './lib.mjs';
 
 const item = 'peekaboo-house/prefs.json';
+const deviceItem = 'peekaboo-house/device-id';
 
 const env = usePageAndBrowser();
 
@@ -36,13 +37,15 @@ test('a corrupt stored item: one error line, a copy kept aside, and the game sta
   }
 });
 
-test('stored values are read at start, and what the game writes survives a reload', { timeout: 90000 }, async () => {
+test('stored values are read at start, and what the game writes survives a reload, as does the device', { timeout: 90000 }, async () => {
   const seeded = JSON.stringify({ ints: { TotalCoins: 1234 }, floats: {} });
   const game = await GamePage.open(env.browser, env.server.url, { context: view, offline: true, storage: { [item]: seeded } });
   try {
     await game.waitForLine(/^load$/);
     await game.waitForWidget(paths.play);
     assert.equal(await game.text(paths.coins), '1234');
+    const device = await game.page.evaluate((k) => localStorage.getItem(k), deviceItem);
+    assert.match(device ?? '', /^[0-9a-f]{32}$/);
     await game.click(paths.dailyClose);
     await game.waitForActive(paths.dailyPanel, false);
     // Leaving the shop with a mum stores her index.
@@ -60,6 +63,7 @@ test('stored values are read at start, and what the game writes survives a reloa
     const doc = await readStore(game);
     assert.equal(doc.ints.TotalCoins, 1234);
     assert.equal(doc.ints.SelectedGun, 5);
+    assert.equal(await game.page.evaluate((k) => localStorage.getItem(k), deviceItem), device);
     assert.deepEqual(game.errors, [], 'console errors:\n' + game.errors.join('\n'));
   } finally {
     await game.close();

@@ -22,7 +22,7 @@
 #include "engine/log.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
+#include "platform/web_storage.h"
 #else
 #include <atomic>
 #include <condition_variable>
@@ -401,60 +401,12 @@ bool writeStore(const fs::path& file, const std::string& data, bool& fileGood, s
 // file holds. setItem replaces the item whole, so a tab that dies mid-save
 // leaves the old or the new store, and no spare copy is needed.
 
-// 1 found (text in *out, malloc'd), 0 missing, -1 storage refused (why in *out).
-EM_JS(int, web_storage_read, (const char* key, char** out), {
-    var text;
-    try {
-        text = window.localStorage.getItem(UTF8ToString(key));
-    } catch (e) {
-        text = String(e && e.message ? e.message : e);
-        var n = lengthBytesUTF8(text) + 1, p = _malloc(n);
-        stringToUTF8(text, p, n);
-        HEAP32[out >> 2] = p;
-        return -1;
-    }
-    if (text === null) return 0;
-    var size = lengthBytesUTF8(text) + 1, ptr = _malloc(size);
-    stringToUTF8(text, ptr, size);
-    HEAP32[out >> 2] = ptr;
-    return 1;
-});
-
-// Null when written, else the reason (malloc'd): a full quota, storage off.
-EM_JS(char*, web_storage_write, (const char* key, const char* text), {
-    try {
-        if (text) window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
-        else window.localStorage.removeItem(UTF8ToString(key));
-        return 0;
-    } catch (e) {
-        var why = String(e && e.message ? e.message : e);
-        var n = lengthBytesUTF8(why) + 1, p = _malloc(n);
-        stringToUTF8(why, p, n);
-        return p;
-    }
-});
-
-std::string storageKey(const fs::path& file) {
-    std::string key = file.generic_string();
-    while (!key.empty() && key.front() == '/') key.erase(key.begin());
-    return key;
-}
-
-std::string takeText(char* p) {
-    std::string s = p ? p : "";
-    std::free(p);
-    return s;
-}
-
 ReadResult readItem(const std::string& key, std::string& text, std::string& why) {
-    char* p = nullptr;
-    int found = web_storage_read(key.c_str(), &p);
-    if (found == 0) return ReadResult::Missing;
-    if (found < 0) {
-        why = "the browser refuses its storage: " + takeText(p);
-        return ReadResult::Bad;
+    switch (platform::web::readItem(key, text, why)) {
+        case platform::web::ItemRead::Missing: return ReadResult::Missing;
+        case platform::web::ItemRead::Refused: why = "the browser refuses its storage: " + why; return ReadResult::Bad;
+        case platform::web::ItemRead::Found: break;
     }
-    text = takeText(p);
     if (text.size() > kMaxFileBytes) {
         why = "the item is far too large for a preference store";
         return ReadResult::Bad;
@@ -462,12 +414,8 @@ ReadResult readItem(const std::string& key, std::string& text, std::string& why)
     return ReadResult::Ok;
 }
 
-bool writeItem(const std::string& key, const std::string* text, std::string& why) {
-    char* failed = web_storage_write(key.c_str(), text ? text->c_str() : nullptr);
-    if (!failed) return true;
-    why = takeText(failed);
-    return false;
-}
+using platform::web::storageKey;
+using platform::web::writeItem;
 
 // A bad item is kept under a name of its own for a look later (when the quota
 // allows) and removed, so the game starts with an empty store.

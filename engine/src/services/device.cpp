@@ -5,6 +5,10 @@
 
 #include "engine/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_storage.h"
+#endif
+
 namespace engine {
 namespace {
 
@@ -31,6 +35,21 @@ Device::Device(std::filesystem::path dataDir) {
         return;
     }
     auto file = dataDir / "device-id";
+#ifdef __EMSCRIPTEN__
+    // The page's files live in its memory and are gone at the next load: the
+    // identifier is kept in localStorage beside the store, or every visit
+    // would be a new device.
+    const std::string key = platform::web::storageKey(file);
+    std::string stored, why;
+    if (platform::web::readItem(key, stored, why) == platform::web::ItemRead::Found && plausibleId(stored)) {
+        id_ = stored;
+        return;
+    }
+    id_ = randomId();
+    if (!platform::web::writeItem(key, &id_, why))
+        log::error("cannot keep the device identifier in localStorage item " + key + " (" + why +
+                   "); a new one is made each visit");
+#else
     std::ifstream in(file);
     std::string stored;
     if (in >> stored && plausibleId(stored)) {
@@ -43,6 +62,7 @@ Device::Device(std::filesystem::path dataDir) {
     std::ofstream out(file, std::ios::trunc);
     out << id_ << '\n';
     if (!out) log::error("cannot keep the device identifier in " + file.string() + "; a new one is made each run");
+#endif
 }
 
 void Device::setQualityLevel(int level) {

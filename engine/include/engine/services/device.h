@@ -19,7 +19,8 @@ public:
     static constexpr int kQualityLevels = 4;
 
     // The identifier is made once per data folder (a random id, not a hardware
-    // serial) and kept in `device-id` there; an empty folder keeps it in memory.
+    // serial) and kept in `device-id` there (in a browser, the localStorage item
+    // of that name); an empty folder keeps it in memory.
     explicit Device(std::filesystem::path dataDir = {});
 
     Reachability reachability() const { return reachability_; }
