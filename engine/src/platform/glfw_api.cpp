@@ -9,24 +9,13 @@ namespace engine::platform::glfw {
 Functions api;
 
 bool load(std::string& error, const char* library) {
-    std::string why;
-    void* handle = openLibrary(library, why);
-    if (!handle) {
-        error = std::string(library) + " cannot be loaded (" + why + "); install the Debian package libglfw3";
-        return false;
-    }
-    // Into a copy first: a failed load leaves the table in use as it was.
-    Functions next;
-#define ENGINE_GLFW_TAKE(name)                                                                                         \
-    if (!takeFunction(handle, #name, next.name)) {                                                                     \
-        closeLibrary(handle);                                                                                          \
-        error = std::string(library) + " has no " #name "; install the Debian package libglfw3 (3.3 or later)";        \
-        return false;                                                                                                  \
-    }
-    ENGINE_GLFW_FUNCTIONS(ENGINE_GLFW_TAKE)
+    return loadFunctions(library, "libglfw3 (3.3 or later)", api, error, [](void* handle, Functions& next) -> const char* {
+#define ENGINE_GLFW_TAKE(name) \
+    if (!takeFunction(handle, #name, next.name)) return #name;
+        ENGINE_GLFW_FUNCTIONS(ENGINE_GLFW_TAKE)
 #undef ENGINE_GLFW_TAKE
-    api = next;
-    return true;
+        return nullptr;
+    });
 }
 
 }  // namespace engine::platform::glfw

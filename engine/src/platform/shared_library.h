@@ -23,4 +23,26 @@ bool takeFunction(void* library, const char* name, Function& slot) {
     return slot != nullptr;
 }
 
+// Opens `library` and fills `table` through `take(handle, next)`, which takes
+// every function into `next` and returns the name of the first one missing (or
+// nullptr). Into a copy first: a failed load leaves the table in use as it was.
+// False with the library, the missing function and `package` to install in error.
+template <class Table, class Take>
+bool loadFunctions(const char* library, const char* package, Table& table, std::string& error, Take take) {
+    std::string why;
+    void* handle = openLibrary(library, why);
+    if (!handle) {
+        error = std::string(library) + " cannot be loaded (" + why + "); install the Debian package " + package;
+        return false;
+    }
+    Table next;
+    if (const char* missing = take(handle, next)) {
+        closeLibrary(handle);
+        error = std::string(library) + " has no " + missing + "; install the Debian package " + package;
+        return false;
+    }
+    table = next;
+    return true;
+}
+
 }  // namespace engine::platform
