@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <fstream>
 #include <functional>
 
 #include "app/platform_services.h"
+#include "core/file_io.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/services/reward_calendar.h"
@@ -92,22 +92,24 @@ struct Driver::State {
     bool booted = false;
     bool keyUpPending = false;
     std::vector<Key> heldKeys;  // by `keys`, until the next `keys`
-    std::ofstream runLog;
+    files::OutFile runLog;
 };
 
 Driver::Driver(DriverOptions options, std::FILE* out)
     : options_(std::move(options)), out_(out), state_(std::make_unique<State>()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
-    state_->runLog.open(options_.dataDir / "last-run.log", std::ios::trunc);
+    std::string why;
+    const bool logged = state_->runLog.open(options_.dataDir / "last-run.log", files::OutFile::Mode::Truncate, why);
     state_->sink = log::addSink([this](LogLevel, std::string_view text) {
         double t = state_->runtime ? state_->runtime->realTime() : 0.0;
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
         std::string line = stamp + std::string(text);
         std::fprintf(out_, "%s\n", line.c_str());
-        if (state_->runLog) state_->runLog << line << '\n';
+        writeRunLog(line);
     });
+    if (!logged) log::warning("cannot write last-run.log in " + options_.dataDir.string() + ": " + why);
     state_->services = std::make_unique<PlatformServices>(options_.dataDir, options_.seed);
     RuntimeConfig config;
     config.sceneDir = options_.sceneDir;
@@ -121,13 +123,21 @@ Driver::Driver(DriverOptions options, std::FILE* out)
 Driver::~Driver() {
     state_->runtime.reset();
     state_->services->prefs.save();  // and on exit
-    state_->services->prefs.flush();  // on disk, and any failure logged, while the sink still listens
+    // The store's last words (a save that failed for good) still reach the log.
+    state_->services.reset();
     log::removeSink(state_->sink);
+}
+
+void Driver::writeRunLog(const std::string& line) {
+    if (!state_->runLog.isOpen()) return;
+    std::string why;
+    // A full disk loses the file's tail, not the run.
+    if (!state_->runLog.write(line + "\n", why)) state_->runLog.close(why);
 }
 
 void Driver::say(const std::string& line) {
     std::fprintf(out_, "# %s\n", line.c_str());
-    if (state_->runLog) state_->runLog << "# " << line << '\n';
+    writeRunLog("# " + line);
 }
 
 int Driver::run(const std::vector<Command>& script) {

@@ -61,6 +61,8 @@ private:
     void execute(const Command& c);
     void runFrames(long long count);
     void say(const std::string& line);
+    // One line into last-run.log, when it could be opened.
+    void writeRunLog(const std::string& line);
 
     DriverOptions options_;
     std::FILE* out_;

@@ -1,9 +1,9 @@
 #include "platform/window_app.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "app/platform_services.h"
+#include "core/file_io.h"
 #include "audio/device_backend.h"
 #include "driver/driver.h"
 #include "engine/log.h"
@@ -31,7 +31,8 @@ public:
     RunLog(const std::filesystem::path& dataDir, std::FILE* out) : out_(out) {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
-        file_.open(dataDir / "last-run.log", std::ios::trunc);
+        std::string why;
+        const bool logged = file_.open(dataDir / "last-run.log", files::OutFile::Mode::Truncate, why);
         sink_ = log::addSink([this](LogLevel, std::string_view text) {
             double t = runtime_ ? runtime_->realTime() : 0.0;
             char stamp[32];
@@ -41,15 +42,18 @@ public:
             // closing or the terminal's interrupt, and the last lines matter most.
             std::fprintf(out_, "%s\n", line.c_str());
             std::fflush(out_);
-            if (file_) file_ << line << std::endl;
+            std::string why;
+            // A full disk loses the file's tail, not the game.
+            if (file_.isOpen() && !file_.write(line + "\n", why)) file_.close(why);
         });
+        if (!logged) log::warning("cannot write last-run.log in " + dataDir.string() + ": " + why);
     }
     ~RunLog() { log::removeSink(sink_); }
     void setRuntime(const Runtime* rt) { runtime_ = rt; }
 
 private:
     std::FILE* out_;
-    std::ofstream file_;
+    files::OutFile file_;
     int sink_ = 0;
     const Runtime* runtime_ = nullptr;
 };

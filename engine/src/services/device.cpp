@@ -1,8 +1,8 @@
 #include "engine/services/device.h"
 
-#include <fstream>
 #include <random>
 
+#include "core/file_io.h"
 #include "engine/log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -50,18 +50,21 @@ Device::Device(std::filesystem::path dataDir) {
         log::error("cannot keep the device identifier in localStorage item " + key + " (" + why +
                    "); a new one is made each visit");
 #else
-    std::ifstream in(file);
-    std::string stored;
-    if (in >> stored && plausibleId(stored)) {
-        id_ = stored;
-        return;
+    std::string stored, why;
+    // The identifier and its line end; a larger file is not ours.
+    if (files::readWhole(file, 64, stored, why) == files::ReadResult::Ok) {
+        while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
+        if (plausibleId(stored)) {
+            id_ = stored;
+            return;
+        }
     }
     id_ = randomId();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    std::ofstream out(file, std::ios::trunc);
-    out << id_ << '\n';
-    if (!out) log::error("cannot keep the device identifier in " + file.string() + "; a new one is made each run");
+    files::OutFile out;
+    if (!out.open(file, files::OutFile::Mode::Truncate, why) || !out.write(id_ + "\n", why) || !out.close(why))
+        log::error("cannot keep the device identifier in " + file.string() + " (" + why + "); a new one is made each run");
 #endif
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/file_io.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -67,7 +68,7 @@ TestAnalytics::TestAnalytics(std::filesystem::path file, std::uint64_t seed)
     for (int i = 0; i < 32; ++i) appInstanceId_ += kHex[idRandom_() % 16];
 }
 
-TestAnalytics::~TestAnalytics() = default;
+TestAnalytics::~TestAnalytics() = default;  // here, where OutFile is whole
 
 // --- Recording
 
@@ -85,25 +86,20 @@ void TestAnalytics::record(Json entry) {
 
 void TestAnalytics::write(const std::string& line) {
     if (file_.empty() || writeFailed_) return;
-    auto fail = [this](const char* what) {
+    auto fail = [this](const char* what, const std::string& why) {
         writeFailed_ = true;
-        const int err = errno;
-        log::error("analytics: " + std::string(what) + " " + file_.string() + " (" +
-                   (err ? std::strerror(err) : "unknown error") + "); analytics records stay in memory only");
+        log::error("analytics: " + std::string(what) + " " + file_.string() + " (" + why +
+                   "); analytics records stay in memory only");
     };
-    if (!opened_) {
-        opened_ = true;
+    std::string why;
+    if (!out_) {
         std::error_code ec;
         if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-        errno = 0;
-        out_.open(file_, std::ios::out | std::ios::app);
-        if (!out_) return fail("cannot open");
+        out_ = std::make_unique<files::OutFile>();
+        if (!out_->open(file_, files::OutFile::Mode::Append, why)) return fail("cannot open", why);
     }
-    errno = 0;
-    out_ << line << '\n';
-    // Flushed per line, so a crash keeps everything recorded before it.
-    out_.flush();
-    if (!out_) fail("cannot write to");
+    // One write a line, so a crash keeps everything recorded before it.
+    if (!out_->write(line + "\n", why)) fail("cannot write to", why);
 }
 
 void TestAnalytics::queue(std::function<void()> notify) { queue_.push_back(std::move(notify)); }

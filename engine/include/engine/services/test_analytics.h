@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <functional>
 #include <random>
 #include <string>
@@ -27,6 +27,10 @@
 #include "engine/services/analytics_service.h"
 
 namespace engine {
+
+namespace files {
+class OutFile;
+}
 
 class TestAnalytics final : public AnalyticsService {
 public:
@@ -85,8 +89,7 @@ private:
     void queue(std::function<void()> notify);
 
     std::filesystem::path file_;
-    std::ofstream out_;
-    bool opened_ = false;
+    std::unique_ptr<files::OutFile> out_;  // opened at the first line
     bool writeFailed_ = false;
 
     WallClock wallClock_;
