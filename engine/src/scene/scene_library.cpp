@@ -20,11 +20,15 @@
 #include "scene/scene_library.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <limits>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A value used as the wrong kind would be a fault of this file; it stops the
@@ -33,11 +37,23 @@
     do { \
         if (!(x)) throw std::logic_error("scene loader misread a JSON value: " #x); \
     } while (false)
+// RapidJSON 1.1.0's stacks start empty as null pointers and add to them before
+// their first allocation: harmless on every machine, but undefined behaviour,
+// which stops a sanitized run at the first value. The check is off for its
+// code only; ours keeps it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
+#include "core/file_io.h"
 #include "engine/class_info.h"
 #include "engine/component.h"
 #include "engine/object.h"
@@ -64,6 +80,8 @@ SceneError::SceneError(std::string file_, std::string objectPath_, std::string f
 
 struct SceneLibrary::Document {
     std::string label;  // the file name as error lines show it
+    // The file's text, parsed in place: the tree's texts point into it.
+    std::string text;
     rapidjson::Document root;
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
@@ -77,6 +95,32 @@ struct SceneLibrary::Document {
 namespace {
 
 // ---------------------------------------------------------------------------
+// What one file, and one load, may ask of the loader. Each is far above what
+// the game's own scenes need, and makes a broken or hostile file a clear error
+// instead of a crash, a hang or the whole memory.
+
+// Bytes in one scene, fragment or template file. The largest real one
+// (GamePlay/races.scene) is under 200 KiB. It also keeps RapidJSON's number
+// scanner, which counts digits in an int, far from overflowing it.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+// Levels of [ and { in one file. The deepest real file nests 14; the parse
+// stops at the first level more, so no deeper tree is ever built and every walk
+// over a parsed tree is bounded by this.
+constexpr int kMaxNesting = 256;
+// Objects inside objects, a placed prefab counting as a level of its own too.
+// The real scenes reach 10 counted so.
+constexpr int kMaxObjectDepth = 64;
+// Objects one load builds, every placed prefab counted whole. The largest real
+// level has about 2,000; prefabs placing prefabs many times each could
+// otherwise multiply a few small files into billions.
+constexpr std::size_t kMaxObjects = 100'000;
+// Included files one scene reads, a file included twice counting twice. The
+// real scenes read 10.
+constexpr std::size_t kMaxIncludes = 256;
+// A value quoted in an error line is cut after this many bytes.
+constexpr std::size_t kDumpBytes = 80;
+
+// ---------------------------------------------------------------------------
 // Reading parsed values.
 
 std::string stringOf(const Json& v) { return std::string(v.GetString(), v.GetStringLength()); }
@@ -88,32 +132,324 @@ const Json* member(const Json& object, const char* key) {
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
-// A value as compact JSON, for error lines.
-std::string dump(const Json& v) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    v.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
+// Cuts `text` to at most `limit` bytes, not inside a UTF-8 sequence, and marks the cut.
+std::string shortened(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "\u2026";
 }
 
-// The first key written twice in one object, anywhere in the tree: a later
-// copy would be silently ignored by one reader and seen by another.
-const Json* repeatedKey(const Json& v) {
+// Compact JSON of `v` appended to `out`, stopping once `out` is past
+// kDumpBytes. Every level writes its bracket before going deeper, so the
+// recursion is at most kDumpBytes deep, whatever the file nests.
+void dumpInto(const Json& v, std::string& out) {
+    if (out.size() > kDumpBytes) return;
     if (v.IsArray()) {
-        for (const Json& e : v.GetArray())
-            if (e.IsObject() || e.IsArray())
-                if (const Json* k = repeatedKey(e)) return k;
-    } else if (v.IsObject()) {
-        for (auto a = v.MemberBegin(); a != v.MemberEnd(); ++a) {
-            const rapidjson::SizeType length = a->name.GetStringLength();
-            for (auto b = v.MemberBegin(); b != a; ++b)
-                if (b->name.GetStringLength() == length && std::memcmp(a->name.GetString(), b->name.GetString(), length) == 0)
-                    return &a->name;
-            if (a->value.IsObject() || a->value.IsArray())
-                if (const Json* k = repeatedKey(a->value)) return k;
+        out += '[';
+        for (rapidjson::SizeType i = 0; i < v.Size() && out.size() <= kDumpBytes; ++i) {
+            if (i) out += ',';
+            dumpInto(v[i], out);
         }
+        out += ']';
+    } else if (v.IsObject()) {
+        out += '{';
+        for (auto m = v.MemberBegin(); m != v.MemberEnd() && out.size() <= kDumpBytes; ++m) {
+            if (m != v.MemberBegin()) out += ',';
+            dumpInto(m->name, out);
+            out += ':';
+            dumpInto(m->value, out);
+        }
+        out += '}';
+    } else {
+        // Leaves as RapidJSON writes them (escapes, number forms); a long text
+        // is cut before it is copied.
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        if (v.IsString()) writer.String(v.GetString(), std::min<rapidjson::SizeType>(v.GetStringLength(), kDumpBytes + 1));
+        else v.Accept(writer);
+        out.append(buffer.GetString(), buffer.GetSize());
+    }
+}
+
+// A value as compact JSON, for error lines; a long one is cut short.
+std::string dump(const Json& v) {
+    std::string out;
+    dumpInto(v, out);
+    return shortened(std::move(out), kDumpBytes);
+}
+
+bool sameKey(const Json& a, const Json& b) {
+    return a.GetStringLength() == b.GetStringLength() &&
+           std::memcmp(a.GetString(), b.GetString(), a.GetStringLength()) == 0;
+}
+
+// The index of the first member of `object` whose key an earlier member already
+// has, or its member count.
+rapidjson::SizeType firstRepeat(const Json& object, std::unordered_set<std::string_view>& seen) {
+    const rapidjson::SizeType count = object.MemberCount();
+    auto m = object.MemberBegin();
+    // The few members of an ordinary object are compared pairwise: cheaper than hashing them.
+    if (count <= 8) {
+        for (rapidjson::SizeType a = 1; a < count; ++a)
+            for (rapidjson::SizeType b = 0; b < a; ++b)
+                if (sameKey(m[a].name, m[b].name)) return a;
+        return count;
+    }
+    seen.clear();
+    for (rapidjson::SizeType a = 0; a < count; ++a)
+        if (!seen.insert(keyOf(m[a])).second) return a;
+    return count;
+}
+
+bool holdsValues(const Json& v) { return (v.IsObject() && v.MemberCount() > 0) || (v.IsArray() && !v.Empty()); }
+
+// The first key written twice in one object, anywhere in the tree, in the order
+// the file reads: a later copy would be silently ignored by one reader and seen
+// by another. Walked with a stack of its own, not by recursion.
+const Json* repeatedKey(const Json& root) {
+    struct Level {
+        const Json* value;
+        rapidjson::SizeType next;
+        rapidjson::SizeType repeat;  // objects: the first member repeating a key
+    };
+    std::vector<Level> levels;
+    std::unordered_set<std::string_view> seen;
+    auto enter = [&](const Json& v) {
+        if (!holdsValues(v)) return;
+        levels.push_back({&v, 0, v.IsObject() ? firstRepeat(v, seen) : 0});
+    };
+    enter(root);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const Json& v = *level.value;
+        const Json* deeper;
+        if (v.IsArray()) {
+            const rapidjson::SizeType count = v.Size();
+            while (level.next < count && !holdsValues(v[level.next])) ++level.next;
+            if (level.next == count) {
+                levels.pop_back();
+                continue;
+            }
+            deeper = &v[level.next++];
+        } else {
+            const rapidjson::SizeType count = v.MemberCount();
+            auto m = v.MemberBegin();
+            while (level.next < count && level.next != level.repeat && !holdsValues(m[level.next].value)) ++level.next;
+            if (level.next == count) {
+                levels.pop_back();
+                continue;
+            }
+            if (level.next == level.repeat) return &m[level.next].name;
+            deeper = &m[level.next++].value;
+        }
+        enter(*deeper);  // `level` may move now
     }
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Parsing. RapidJSON 1.1.0's own number conversion is not safe on every input:
+// its full-precision path reads out of bounds on a long run of zeros and shifts
+// by zero bits on "0E077", and its normal path overflows an int adding
+// exponents. So the reader hands numbers over as their text
+// (kParseNumbersAsStringsFlag) and the handler below converts them. The
+// iterative parser (kParseIterativeFlag) keeps its nesting on the heap, not on
+// the call stack, and the handler stops it past kMaxNesting. Parsing in place
+// (kParseInsituFlag) copies no text and no number a second time, which keeps
+// the whole about as fast as RapidJSON's own conversion was.
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Whether a number's text names a magnitude of 1 or more: what from_chars does
+// not say about a number it finds out of a double's range. The text is valid
+// JSON, as the reader checked.
+[[maybe_unused]] bool atLeastOne(std::string_view t) {
+    std::size_t i = !t.empty() && t.front() == '-' ? 1 : 0;
+    const auto digit = [&] { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    long long power = 0;  // of ten, of the first digit that is not 0
+    bool nonzero = false;
+    const std::size_t whole = i;
+    while (digit()) ++i;
+    for (std::size_t k = whole; k < i && !nonzero; ++k)
+        if (t[k] != '0') {
+            power = static_cast<long long>(i - 1 - k);
+            nonzero = true;
+        }
+    if (i < t.size() && t[i] == '.') {
+        const std::size_t fraction = ++i;
+        for (; digit(); ++i)
+            if (!nonzero && t[i] != '0') {
+                power = -static_cast<long long>(i - fraction + 1);
+                nonzero = true;
+            }
+    }
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        // Far past any double's exponent it no longer matters how far.
+        for (; digit(); ++i)
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    return nonzero && power + exponent >= 0;
+}
+
+// The double a number's text names, correctly rounded; false when it is beyond
+// a double's range. One too small for a double reads as the nearest double, 0 or
+// a denormal: a designer writing 1e-400 means "nothing", and both builds agree.
+bool toDouble(std::string_view text, double& out) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+    // This libc++ (the browser build's) reads no floating-point from_chars;
+    // its strtod rounds correctly too, gives infinity beyond the range and the
+    // nearest double below it. Copied for the end strtod needs.
+    const std::string copy(text);
+    char* stop = nullptr;
+    out = std::strtod(copy.c_str(), &stop);
+    return std::isfinite(out);
+#else
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc()) return true;
+    // Out of range, and `out` left alone: too large, or too small for a denormal.
+    if (atLeastOne(text)) return false;
+    out = text.front() == '-' ? -0.0 : 0.0;
+    return true;
+#endif
+}
+
+// Every number of a scene lands in a float or an int field: one no float holds
+// cannot be meant, and would silently be infinity.
+constexpr double kLargestNumber = std::numeric_limits<float>::max();
+constexpr const char* kLargestNumberText = "3.4e38";
+
+std::string tooLargeText(std::string_view number) {
+    return "the number " + shortened(std::string(number), 32) + " is too large (a scene's numbers reach at most " +
+           kLargestNumberText + ")";
+}
+
+// Forwards the reader's events into the document, converting numbers and
+// stopping the parse at a nesting too deep or a number too large.
+class SceneJsonHandler {
+public:
+    explicit SceneJsonHandler(rapidjson::Document& doc) : doc_(doc) {}
+
+    enum class Stop { None, TooDeep, TooLarge };
+    Stop stop() const { return stop_; }
+    const std::string& number() const { return number_; }
+
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    // The reader's code names these; with numbers handed over as text it never calls them.
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned u) { return doc_.Uint(u); }
+    bool Int64(std::int64_t i) { return doc_.Int64(i); }
+    bool Uint64(std::uint64_t u) { return doc_.Uint64(u); }
+    bool Double(double d) { return doc_.Double(d); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view t(text, length);
+        // A whole number stays one, as RapidJSON's own conversion kept it, so a
+        // whole-number field still tells 3 from 3.0; beyond 64 bits it is read
+        // as a double like the rest.
+        if (t.find_first_of(".eE") == std::string_view::npos) {
+            if (t.front() == '-') {
+                std::int64_t v = 0;
+                if (auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+                    ec == std::errc() && ptr == t.data() + t.size())
+                    return doc_.Int64(v);
+            } else {
+                std::uint64_t v = 0;
+                if (auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+                    ec == std::errc() && ptr == t.data() + t.size())
+                    return doc_.Uint64(v);
+            }
+        }
+        double d = 0;
+        if (!toDouble(t, d) || std::fabs(d) > kLargestNumber) {
+            stop_ = Stop::TooLarge;
+            number_ = std::string(t.substr(0, 64));
+            return false;
+        }
+        return doc_.Double(d);
+    }
+    bool String(const char* s, rapidjson::SizeType length, bool copy) { return doc_.String(s, length, copy); }
+    bool Key(const char* s, rapidjson::SizeType length, bool copy) { return doc_.Key(s, length, copy); }
+    bool StartObject() { return enter() && doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth_;
+        return doc_.EndObject(members);
+    }
+    bool StartArray() { return enter() && doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth_;
+        return doc_.EndArray(elements);
+    }
+
+private:
+    bool enter() {
+        if (depth_ == kMaxNesting) {
+            stop_ = Stop::TooDeep;
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+
+    rapidjson::Document& doc_;
+    int depth_ = 0;
+    Stop stop_ = Stop::None;
+    std::string number_;
+};
+
+// Parses `text` into `doc`, in place in `buffer` (a copy of `text`, which the
+// tree's texts then point into); throws SceneError naming `label` and where in
+// the text.
+void parseScene(rapidjson::Document& doc, std::string& buffer, std::string_view text, const std::string& label) {
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
+                                rapidjson::kParseCommentsFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // A byte order mark is skipped, as RapidJSON's own reading from memory does.
+    const std::size_t start = buffer.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    rapidjson::ParseResult result;
+    SceneJsonHandler::Stop stop = SceneJsonHandler::Stop::None;
+    std::string number;
+    auto generate = [&](rapidjson::Document& target) {
+        // It reads up to the first NUL byte, as reading from memory did.
+        rapidjson::InsituStringStream in(buffer.data() + start);
+        rapidjson::Reader reader;
+        SceneJsonHandler handler(target);
+        result = reader.Parse<kFlags>(in, handler);
+        stop = handler.stop();
+        number = handler.number();
+        return !result.IsError();
+    };
+    doc.Populate(generate);
+    if (!result.IsError()) return;
+    const std::size_t offset = start + result.Offset();
+    const std::string where = lineAndColumn(text, offset);
+    if (stop == SceneJsonHandler::Stop::TooDeep)
+        throw SceneError(label, "", "", "[ and { nest more than " + std::to_string(kMaxNesting) + " deep at " + where);
+    if (stop == SceneJsonHandler::Stop::TooLarge) throw SceneError(label, "", "", tooLargeText(number) + " at " + where);
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+        // The reader's own scan gives up on some numbers before the handler
+        // sees them (1e400): the same words, the number taken from the text.
+        std::string_view rest = text.substr(std::min(offset, text.size()));
+        rest = rest.substr(0, std::min(rest.find_first_not_of("+-.eE0123456789"), rest.size()));
+        throw SceneError(label, "", "", tooLargeText(rest) + " at " + where);
+    }
+    throw SceneError(label, "", "", "not valid JSON at " + where + ": " + rapidjson::GetParseError_En(result.Code()));
 }
 
 // ---------------------------------------------------------------------------
@@ -182,19 +518,6 @@ private:
 
 const Json* jsonOf(const FieldSource& source) { return &static_cast<const JsonSource&>(source).json(); }
 
-std::string lineAndColumn(std::string_view text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 // Names of scenes and templates become file names: keep them to plain words.
 bool plainName(std::string_view name) {
     if (name.empty() || name.size() > 128) return false;
@@ -204,9 +527,10 @@ bool plainName(std::string_view name) {
     }) && name.find("..") == std::string_view::npos;
 }
 
-// Include paths stay inside the scene folder.
+// Include paths stay inside the scene folder, and short enough to name in an error.
 bool safeRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
+    if (path.empty() || path.size() > 255 || path.front() == '/' || path.find('\\') != std::string_view::npos)
+        return false;
     std::size_t start = 0;
     while (start <= path.size()) {
         auto end = path.find('/', start);
@@ -256,6 +580,33 @@ struct NodeDesc {
     std::vector<ComponentDesc> components;
     std::vector<NodeDesc> children;
     const std::string* file = nullptr;
+    std::size_t objects = 1;  // this one and all it holds
+};
+
+// Siblings smaller than this are searched in place; larger ones by name through
+// an index built once a load, so many names looked up among many siblings cost
+// no more than reading them.
+constexpr std::size_t kIndexSiblingsAbove = 16;
+
+// The children of description nodes by name, for the overrides of one placement.
+class ChildNames {
+public:
+    NodeDesc* find(NodeDesc& parent, std::string_view name) {
+        if (parent.children.size() <= kIndexSiblingsAbove) {
+            for (NodeDesc& c : parent.children)
+                if (c.name == name) return &c;
+            return nullptr;
+        }
+        auto [it, fresh] = index_.try_emplace(&parent);
+        // The first child of a name answers, as a search in place finds it.
+        if (fresh)
+            for (std::size_t i = 0; i < parent.children.size(); ++i) it->second.try_emplace(parent.children[i].name, i);
+        auto found = it->second.find(name);
+        return found == it->second.end() ? nullptr : &parent.children[found->second];
+    }
+
+private:
+    std::unordered_map<const NodeDesc*, std::unordered_map<std::string_view, std::size_t>> index_;
 };
 
 }  // namespace
@@ -290,8 +641,12 @@ public:
     std::vector<std::pair<std::string, std::uint64_t>> takeUsedFiles() { return std::move(usedFiles_); }
 
     void collectFile(const SceneLibrary::Document& doc, bool topLevel, std::vector<NodeDesc>& out) {
-        if (std::find(fileStack_.begin(), fileStack_.end(), &doc) != fileStack_.end())
-            throw SceneError(doc.label, "", "include", "the file includes itself");
+        if (auto again = std::find(fileStack_.begin(), fileStack_.end(), &doc); again != fileStack_.end()) {
+            std::string through;
+            for (auto f = again + 1; f != fileStack_.end(); ++f) through += (through.empty() ? "" : ", ") + (*f)->label;
+            throw SceneError(doc.label, "", "include",
+                             "the file includes itself" + (through.empty() ? "" : " (through " + through + ")"));
+        }
         fileStack_.push_back(&doc);
         const Json& root = doc.root;
         if (!root.IsObject()) throw SceneError(doc.label, "", "", "a scene file holds one JSON object");
@@ -314,6 +669,12 @@ public:
                 if (!inc.IsString() || !safeRelativePath(stringOf(inc)))
                     throw SceneError(doc.label, "", "include",
                                      "expected a file name inside the scene folder, found " + dump(inc));
+                // Includes of includes, or one file included many times, could
+                // otherwise make a few small files describe the same objects
+                // without end.
+                if (++includes_ > kMaxIncludes)
+                    throw SceneError(doc.label, "", "include",
+                                     "a scene reads at most " + std::to_string(kMaxIncludes) + " included files");
                 const SceneLibrary::Document* child;
                 try {
                     child = &use(stringOf(inc));
@@ -335,6 +696,18 @@ public:
         std::string name = nameValue && nameValue->IsString() ? stringOf(*nameValue) : "";
         const Json* prefabValue = member(node, "prefab");
         path = parentPath.empty() ? name : parentPath + "/" + name;
+        // Every walk over the objects (describing, copying, building, and the
+        // runtime's own) recurses once a level.
+        if (depth_ == kMaxObjectDepth)
+            throw SceneError(file, path, "",
+                             "objects nest more than " + std::to_string(kMaxObjectDepth) +
+                                 " deep (a prefab placed in a prefab counts as a level)");
+        ++depth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth_};
+        if (!prefabValue) countObjects(1, file, path);
 
         NodeDesc desc;
         if (prefabValue) {
@@ -342,7 +715,8 @@ public:
                 throw SceneError(file, path, "prefab", "expected a template name");
             std::string prefab = stringOf(*prefabValue);
             if (std::find(prefabStack_.begin(), prefabStack_.end(), prefab) != prefabStack_.end())
-                throw SceneError(file, path, "prefab", "template " + prefab + " contains itself");
+                throw SceneError(file, name.empty() ? (parentPath.empty() ? prefab : parentPath + "/" + prefab) : path,
+                                 "prefab", "template " + prefab + " contains itself");
             const SceneLibrary::Document* doc;
             try {
                 doc = &use("prefabs/" + prefab + ".prefab");
@@ -353,6 +727,7 @@ public:
             // A prefab placed many times (hiding places, babies) is described
             // once a load and copied.
             if (auto cached = prefabsDescribed_.find(doc); cached != prefabsDescribed_.end()) {
+                countObjects(cached->second.objects, file, path);  // before the copy is made
                 desc = cached->second;
             } else {
                 prefabStack_.push_back(prefab);
@@ -389,7 +764,10 @@ public:
                 for (const Json& c : v.GetArray()) desc.components.push_back(describeComponent(c, file, path));
             } else if (key == "children") {
                 if (!v.IsArray()) throw SceneError(file, path, "children", "expected a list of objects");
-                for (const Json& c : v.GetArray()) desc.children.push_back(describe(c, file, path));
+                for (const Json& c : v.GetArray()) {
+                    desc.children.push_back(describe(c, file, path));
+                    desc.objects += desc.children.back().objects;
+                }
             } else if (key == "set") {
                 if (!prefabValue) throw SceneError(file, path, "set", "\"set\" belongs to a placed prefab");
             } else {
@@ -400,7 +778,9 @@ public:
         }
         if (const Json* overrides = member(node, "set"); overrides && prefabValue) {
             if (!overrides->IsObject()) throw SceneError(file, path, "set", "expected a group of overrides");
-            for (const auto& o : overrides->GetObject()) applyOverride(desc, stringOf(o.name), o.value, file, path);
+            ChildNames children;
+            for (const auto& o : overrides->GetObject())
+                applyOverride(desc, stringOf(o.name), o.value, file, path, children);
         }
         return desc;
     }
@@ -449,7 +829,7 @@ public:
 
     // "[Child/Path:]Class.field", "[Child/Path:]active", "[Child/Path:]position" ...
     void applyOverride(NodeDesc& root, const std::string& key, const Json& v, const std::string& file,
-                       const std::string& path) {
+                       const std::string& path, ChildNames& children) {
         std::string target = key;
         NodeDesc* node = &root;
         std::string nodePath = path;
@@ -460,12 +840,9 @@ public:
             while (start <= childPath.size()) {
                 auto end = childPath.find('/', start);
                 if (end == std::string::npos) end = childPath.size();
-                std::string part = childPath.substr(start, end - start);
-                auto it = std::find_if(node->children.begin(), node->children.end(),
-                                       [&](const NodeDesc& n) { return n.name == part; });
-                if (it == node->children.end())
-                    throw SceneError(file, path, key, "the prefab has no child " + childPath);
-                node = &*it;
+                NodeDesc* child = children.find(*node, std::string_view(childPath).substr(start, end - start));
+                if (!child) throw SceneError(file, path, key, "the prefab has no child " + childPath);
+                node = child;
                 start = end + 1;
             }
             nodePath = path + "/" + childPath;
@@ -700,31 +1077,38 @@ public:
         }
         if (p.empty()) throw FieldError("empty object path");
         std::vector<Object*> matches;
-        if (base) {
-            findAll(*base, p, matches);
-        } else {
-            auto slash = p.find('/');
-            std::string_view first = p.substr(0, slash);
-            for (Object* r : roots) {
-                if (r->name() != first) continue;
-                if (slash == std::string_view::npos) matches.push_back(r);
-                else findAll(*r, p.substr(slash + 1), matches);
-            }
-        }
+        findAll(base, p, roots, matches);
         if (matches.empty()) throw FieldError("no object at " + path);
         if (matches.size() > 1) throw FieldError(std::to_string(matches.size()) + " objects answer to " + path);
         return matches.front();
     }
 
-    static void findAll(Object& from, std::string_view path, std::vector<Object*>& out) {
+    // Every object at `path` below `from` (below the roots when null). It
+    // recurses once a name of the path, only into objects that exist.
+    void findAll(Object* from, std::string_view path, const std::vector<Object*>& roots, std::vector<Object*>& out) {
         auto slash = path.find('/');
         std::string_view first = path.substr(0, slash);
-        for (std::size_t i = 0; i < from.childCount(); ++i) {
-            Object* c = from.child(i);
-            if (c->name() != first) continue;
+        forNamed(from, roots, first, [&](Object* c) {
             if (slash == std::string_view::npos) out.push_back(c);
-            else findAll(*c, path.substr(slash + 1), out);
+            else findAll(c, path.substr(slash + 1), roots, out);
+        });
+    }
+
+    // The children of `parent` (the roots when null) named `name`.
+    template <class Visit>
+    void forNamed(Object* parent, const std::vector<Object*>& roots, std::string_view name, Visit&& visit) {
+        const std::size_t count = parent ? parent->childCount() : roots.size();
+        auto at = [&](std::size_t i) { return parent ? parent->child(i) : roots[i]; };
+        if (count <= kIndexSiblingsAbove) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (Object* c = at(i); c->name() == name) visit(c);
+            return;
         }
+        auto [it, fresh] = objectsByName_.try_emplace(parent);
+        if (fresh)
+            for (std::size_t i = 0; i < count; ++i) it->second.emplace(at(i)->name(), at(i));
+        auto [begin, end] = it->second.equal_range(name);
+        for (auto m = begin; m != end; ++m) visit(m->second);
     }
 
     void applyDisabled() {
@@ -735,6 +1119,14 @@ public:
     const std::string* intern(const std::string& s) { return library_.intern(s); }
 
 private:
+    void countObjects(std::size_t n, const std::string& file, const std::string& path) {
+        if (kMaxObjects - objects_ < n)
+            throw SceneError(file, path, "",
+                             "the scene makes more than " + std::to_string(kMaxObjects) +
+                                 " objects (each placed prefab counted with all it holds)");
+        objects_ += n;
+    }
+
     // Where the field being read stands, without composing a single text:
     // most fields are read and never named.
     struct ReadingField {
@@ -773,6 +1165,11 @@ private:
     std::vector<std::pair<std::string, std::uint64_t>> usedFiles_;
     ReadingField current_;
     std::vector<const std::string*> namePath_;  // names from the root to the object being built
+    int depth_ = 0;                             // objects being described, one inside the other
+    std::size_t objects_ = 0;                   // described so far
+    std::size_t includes_ = 0;                  // included files read so far
+    // Large sibling groups by name, once every object exists (the roots under null).
+    std::unordered_map<const Object*, std::unordered_multimap<std::string_view, Object*>> objectsByName_;
 };
 
 SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -783,10 +1180,13 @@ const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std:
     auto doc = std::make_unique<Document>();
     doc->label = label;
     doc->serial = ++parses_;
-    doc->root.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
-    if (doc->root.HasParseError())
-        throw SceneError(label, "", "", "not valid JSON at " + lineAndColumn(text, doc->root.GetErrorOffset()) + ": " +
-                                            rapidjson::GetParseError_En(doc->root.GetParseError()));
+    // Files are held to the limit as they are read; a text handed over (the
+    // fuzz target, tools) is held to it here.
+    if (text.size() > kMaxFileBytes)
+        throw SceneError(label, "", "", "the text is " + std::to_string(text.size()) + " bytes, more than the " +
+                                            files::sizeText(kMaxFileBytes) + " allowed");
+    doc->text.assign(text);
+    parseScene(doc->root, doc->text, text, label);
     if (const Json* key = repeatedKey(doc->root))
         throw SceneError(label, "", stringOf(*key), "the key is written twice in one object");
     return *documents_.insert_or_assign(label, std::move(doc)).first->second;
@@ -806,16 +1206,22 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
         it->second->checkedIn = generation_;
         return *it->second;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string());
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+    // Only a regular file of sane size: a FIFO or a device in the folder would
+    // otherwise hold the load up for good, a huge file take all the memory.
+    std::string text, why;
+    switch (files::readWhole(file, kMaxFileBytes, text, why)) {
+        case files::ReadResult::Ok: break;
+        case files::ReadResult::Missing:
+            throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string());
+        case files::ReadResult::Failed:
+            throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string() + ": " + why);
+    }
     if (relativePath.rfind("prefabs/", 0) == 0) {
         // A changed template is checked again when a scene next names it.
         std::string name = relativePath.substr(8);
         if (name.size() > 7) checkedTemplates_.erase(name.substr(0, name.size() - 7));
     }
-    const Document& doc = adopt(relativePath, buffer.str());
+    const Document& doc = adopt(relativePath, text);
     auto& stored = *documents_.at(relativePath);
     stored.written = written;
     stored.size = size;

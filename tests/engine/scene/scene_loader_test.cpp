@@ -2,15 +2,60 @@
 // scene events, templates, scene switches, and errors that name file, object and field.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "engine/class_info.h"
 #include "engine/scene_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "scene/scene_library.h"
 #include "support/test_runtime.h"
+
+namespace test {
+// What the loader hands a field for the number written in it.
+struct NumberSeen {
+    double value = -1;
+    bool whole = false;
+};
+}  // namespace test
+
+template <>
+struct engine::FieldCodec<test::NumberSeen> {
+    static void read(const FieldSource& v, test::NumberSeen& out, LoadContext&) {
+        detail::expectKind(v, FieldSource::Kind::Number, "a number");
+        out.value = v.asNumber();
+        out.whole = v.isInteger();
+    }
+};
+
+namespace test {
+class NumberProbe : public engine::Behaviour {
+    ENGINE_COMPONENT(NumberProbe)
+public:
+    NumberProbe() = default;
+    NumberSeen n;
+};
+ENGINE_REGISTER(NumberProbe, engine::Behaviour) { c.field("n", &NumberProbe::n); }
+}  // namespace test
 
 using engine::Object;
 using test::Probe;
 
 namespace {
+
+std::string repeated(const std::string& piece, int times) {
+    std::string s;
+    s.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
 
 class SceneFiles : public test::RuntimeTest {
 protected:
@@ -176,6 +221,211 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// ---------------------------------------------------------------------------
+// Any bytes: numbers, nesting, keys and files the game never writes.
+
+struct NumberCase {
+    std::string text;
+    double value;
+    bool whole;  // what a whole-number field accepts
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text.substr(0, 40); }
+
+class SceneNumbers : public SceneFiles, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(SceneNumbers, ReadAsTheNearestDouble) {
+    const std::string text = R"({ "objects": [ { "name": "N", "components": [ { "class": "NumberProbe", "n": )" +
+                             GetParam().text + " } ] } ] }";
+    auto scene = rt->library().buildSceneText(text, "numbers.scene");
+    const test::NumberSeen& seen = scene->find("N")->get<test::NumberProbe>()->n;
+    EXPECT_EQ(seen.value, GetParam().value) << GetParam().text;
+    EXPECT_EQ(std::signbit(seen.value), std::signbit(GetParam().value)) << GetParam().text;
+    EXPECT_EQ(seen.whole, GetParam().whole) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneNumbers,
+    ::testing::Values(NumberCase{"1", 1, true}, NumberCase{"-0", 0, true}, NumberCase{"-7", -7, true},
+                      NumberCase{"1.5e3", 1500, false}, NumberCase{"2147483648", 2147483648.0, false},
+                      NumberCase{"-9223372036854775808", -9223372036854775808.0, false},
+                      NumberCase{"18446744073709551616", 18446744073709551616.0, false},
+                      NumberCase{"0.1", 0.1, false}, NumberCase{"3.4e38", 3.4e38, false},
+                      NumberCase{"0E077", 0, false},
+                      // Too small for a double: the nearest one, a denormal or 0.
+                      NumberCase{"1e-320", 1e-320, false}, NumberCase{"-1e-400", -0.0, false},
+                      NumberCase{"0." + std::string(348, '0') + "1", 0, false},
+                      NumberCase{"0." + std::string(348, '0') + "1e-300", 0, false},
+                      NumberCase{"0." + std::string(348, '0') + "1e360", 1e11, false}));
+
+struct HostileCase {
+    const char* what;
+    std::string file;  // replaces Main/panels.scene
+    const char* expected;
+    std::vector<std::pair<std::string, std::string>> more = {};  // other files written first
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
+
+class HostileScenes : public SceneFiles, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileScenes, EndInANamedErrorWithAShortMessage) {
+    for (const auto& [name, text] : GetParam().more) writeFile(name, text);
+    writeFile("Main/panels.scene", GetParam().file);
+    try {
+        rt->library().buildScene("Main");
+        ADD_FAILURE() << GetParam().what << ": the scene loaded";
+    } catch (const engine::SceneError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+        // No error line quotes the hostile text whole.
+        EXPECT_LT(message.size(), 300u) << message;
+    }
+}
+
+std::string objectsNested(int levels) {
+    return R"({ "objects": [ )" + repeated(R"({ "name": "N", "children": [ )", levels) + repeated("] }", levels) +
+           " ] }";
+}
+
+std::string manyKeys(int count, const std::string& last) {
+    std::string s = R"({ "objects": [])";
+    for (int i = 0; i < count; ++i) s += ", \"k" + std::to_string(i) + "\": 1";
+    return s + last + " }";
+}
+
+// Prefab L0 holds ten L1, each of which holds ten L2 ...: six tiny files make a
+// million objects.
+std::vector<std::pair<std::string, std::string>> prefabTower() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int level = 0; level < 6; ++level) {
+        std::string text = R"({ "name": "L)" + std::to_string(level) + R"(", "children": [ )";
+        for (int i = 0; i < 10 && level < 5; ++i)
+            text += std::string(i ? ", " : "") + R"({ "prefab": "L)" + std::to_string(level + 1) + R"(", "name": "C)" +
+                    std::to_string(i) + "\" }";
+        files.emplace_back("prefabs/L" + std::to_string(level) + ".prefab", text + " ] }");
+    }
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileScenes,
+    ::testing::Values(
+        HostileCase{"exponent beyond a double", R"({ "objects": [ { "name": "P", "position": [1e400, 0, 0] } ] })",
+                    "Main/panels.scene: the number 1e400 is too large (a scene's numbers reach at most 3.4e38) "
+                    "at line 1, column 44"},
+        HostileCase{"beyond a float", "{ \"objects\": [\n  { \"name\": \"P\", \"scale\": -1e39 } ] }",
+                    "Main/panels.scene: the number -1e39 is too large (a scene's numbers reach at most 3.4e38) "
+                    "at line 2, column 27"},
+        HostileCase{"four hundred digits", R"({ "objects": [ { "name": "P", "scale": 1)" + std::string(400, '0') + " } ] }",
+                    "the number 10000000000000000000000000000000\u2026 is too large"},
+        HostileCase{"a byte order mark before an error", "\xEF\xBB\xBF{ \"objects\": [\n  { \"name\": \"P\" } } ] }",
+                    "Main/panels.scene: not valid JSON at line 2, column 19: Missing a comma or ']' after an array element."},
+        HostileCase{"a hundred thousand lists", repeated("[", 100000),
+                    "Main/panels.scene: [ and { nest more than 256 deep at line 1, column 257"},
+        HostileCase{"a hundred thousand groups", repeated(R"({"a":)", 100000),
+                    "Main/panels.scene: [ and { nest more than 256 deep at line 1, column 1281"},
+        HostileCase{"a key repeated among many", manyKeys(100000, R"(, "k4242": 2)"),
+                    "Main/panels.scene: field k4242: the key is written twice in one object"},
+        HostileCase{"a key repeated inside an earlier value", R"({ "objects": [ { "name": "P", "tag": "a", "tag": "b" } ],
+                      "objects": [] })",
+                    "Main/panels.scene: field tag: the key is written twice in one object"},
+        HostileCase{"a reference two of many siblings answer",
+                    R"({ "objects": [ { "name": "P", "components": [ { "class": "Probe", "other": "/Twin" } ] }, )" +
+                        repeated(R"({ "name": "Filler" }, )", 20) + R"({ "name": "Twin" }, { "name": "Twin" } ] })",
+                    "Main/panels.scene: object P, field Probe.other: 2 objects answer to /Twin"},
+        HostileCase{"objects too deep", objectsNested(65), "objects nest more than 64 deep"},
+        HostileCase{"prefabs placing prefabs a million times", R"({ "objects": [ { "prefab": "L0" } ] })",
+                    "the scene makes more than 100000 objects", prefabTower()},
+        HostileCase{"a prefab placing itself", R"({ "objects": [ { "prefab": "Loop" } ] })",
+                    "prefabs/Loop.prefab: object Loop/Again, field prefab: template Loop contains itself",
+                    {{"prefabs/Loop.prefab", R"({ "name": "Loop", "children": [ { "prefab": "Loop", "name": "Again" } ] })"}}},
+        HostileCase{"prefabs placing each other", R"({ "objects": [ { "prefab": "Ping" } ] })",
+                    "prefabs/Pong.prefab: object Ping/Pong/Ping, field prefab: template Ping contains itself",
+                    {{"prefabs/Ping.prefab", R"({ "name": "Ping", "children": [ { "prefab": "Pong" } ] })"},
+                     {"prefabs/Pong.prefab", R"({ "name": "Pong", "children": [ { "prefab": "Ping" } ] })"}}},
+        HostileCase{"files including each other", R"({ "include": ["Main/other.scene"] })",
+                    "Main/panels.scene: field include: the file includes itself (through Main/other.scene)",
+                    {{"Main/other.scene", R"({ "include": ["Main/panels.scene"] })"}}},
+        HostileCase{"one file included without end",
+                    R"({ "include": [)" + repeated(R"("Main/empty.scene", )", 300) + R"("Main/empty.scene"] })",
+                    "Main/panels.scene: field include: a scene reads at most 256 included files",
+                    {{"Main/empty.scene", "{}"}}},
+        HostileCase{"a long value quoted", R"({ "include": [ [)" + repeated("12345, ", 100000) + "6 ] ] }",
+                    "expected a file name inside the scene folder, found [12345,12345,12345,"},
+        HostileCase{"a deep value quoted", R"({ "include": [ )" + repeated("[", 250) + repeated("]", 250) + " ] }",
+                    "expected a file name inside the scene folder, found [[[[[[[[[["},
+        HostileCase{"a long text quoted", R"({ "include": [ ")" + std::string(100000, 'x') + R"(" ] })",
+                    "found \"xxxxxxxxxx"}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// A prefab of many children given an override for each, 100,000 keys in one
+// object: each override finds its own child (the first of a name, as with few
+// children), and references among the many find theirs.
+TEST_F(SceneFiles, APrefabOfManyChildrenTakesAnOverrideForEach) {
+    constexpr int kChildren = 50000;
+    std::string prefab = R"({ "name": "Row", "components": [ { "class": "Probe", "other": "C49998" } ], "children": [ )";
+    std::string set;
+    for (int i = 0; i < kChildren; ++i) {
+        const std::string c = "C" + std::to_string(i);
+        prefab += (i ? ", " : "") + (R"({ "name": ")" + c + "\" }");
+        set += (i ? ", " : "") + ("\"" + c + ":active\": false, \"" + c + ":tag\": \"t" + std::to_string(i) + "\"");
+    }
+    writeFile("prefabs/Row.prefab", prefab + R"(, { "name": "C7" } ] })");
+    writeFile("Main/panels.scene", R"({ "objects": [ { "prefab": "Row", "set": { )" + set + " } } ] }");
+    auto scene = rt->library().buildScene("Main");
+    const Object* row = scene->find("Row");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->childCount(), kChildren + 1u);
+    EXPECT_FALSE(row->child(kChildren - 1)->activeSelf());
+    EXPECT_EQ(row->child(kChildren - 1)->tag(), "t49999");
+    EXPECT_EQ(row->child(0)->tag(), "t0");
+    EXPECT_EQ(row->child(7)->tag(), "t7");
+    EXPECT_EQ(row->child(kChildren)->tag(), "");  // the second C7
+    EXPECT_EQ(row->get<Probe>()->other.get(), row->child(kChildren - 2));
+}
+
+// A file the game cannot read whole in the place of a scene file.
+TEST_F(SceneFiles, NoRegularFileOrOneTooLargeIsRefusedAtOnce) {
+    const auto panels = dir / "Main/panels.scene";
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "it is a folder"},
+        // Sparse: refused by its size before a byte is read.
+        {"a file over 64 MiB",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p) << "{}";
+             std::filesystem::resize_file(p, (std::uintmax_t{64} << 20) + 1);
+         },
+         "it is 67108865 bytes, more than the 64 MiB allowed"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(panels);
+        c.make(panels);
+        try {
+            rt->library().buildScene("Main");
+            ADD_FAILURE() << c.what << ": the scene loaded";
+        } catch (const engine::SceneError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("field include: cannot open Main/panels.scene in " + dir.string() + ": " +
+                                   c.expected),
+                      std::string::npos)
+                << message;
+        }
+    }
+}
 
 TEST_F(SceneFiles, MissingSceneLogsAndKeepsTheRunningOne) {
     load("Main");
