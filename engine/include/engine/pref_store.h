@@ -11,26 +11,40 @@
 // written with enough digits to reload bit for bit; NaN and the infinities,
 // which JSON cannot hold, are written as the strings "nan", "inf" and "-inf".
 // Keys must be valid UTF-8 (JSON holds nothing else); a write with any other key
-// is refused with an error line.
+// is refused with an error line. A store is never written larger than 16 MiB,
+// the most a load reads: such a save is refused with an error line, the values
+// stay in memory, and the next change tries again.
 //
-// Saving writes prefs.json.tmp, syncs it, renames it over the file, and keeps
-// the store it replaces as prefs.json.bak (the last good copy). save() only
-// turns the values into text on the calling thread; the file work runs on one
-// writer thread the store starts at its first write, so the game never waits
-// for the disk. At most one write waits behind the running one: a newer save
-// replaces it before it starts. A crash at any moment still leaves the old or
-// the new store. flush() waits for every handed-over save to be on disk; the
-// destructor flushes too.
+// Saving writes a temporary file of its own (prefs.json.tmp-<pid>-<n>, created
+// exclusively and never through a symlink), syncs it, renames it over the file,
+// and keeps the store it replaces as prefs.json.bak (the last good copy, linked
+// in under a temporary name of its own too). Two games saving into one data
+// folder so never share a file: prefs.json is at every moment one whole store.
+// save() only turns the values into text on the calling thread; the file work
+// runs on one writer thread the store starts at its first write, so the game
+// never waits for the disk. At most one write waits behind the running one: a
+// newer save replaces it before it starts. A crash at any moment still leaves
+// the old or the new store. flush() waits for every handed-over save to be on
+// disk; the destructor flushes too, and names in one error line the changes
+// that are lost when the newest save could not be written.
 //
 // Outcomes are logged on the calling thread, by the next save() or flush()
 // after the write finished: a save that fails logs an error, keeps every value
 // in memory and makes dirty() true again so a later save tries again; the same
 // failure repeated is logged once, and a save that works again says so.
 //
-// Loading: a missing file is an empty store. A file that cannot be read is moved
-// aside as prefs.json.corrupt-<UTC yyyymmddThhmmss>[-n], the last good copy is
-// used when it reads cleanly (dirty() is then true so the next save rewrites the
-// file), and one error line names the file and the fault. Nothing here throws.
+// Loading: a missing file is an empty store. A file that cannot be read (no
+// regular file, such as a FIFO or a folder; over 16 MiB; not JSON; nested more
+// than 64 levels deep; in another layout than the one above, with members other
+// than "ints" and "floats") is moved aside as
+// prefs.json.corrupt-<UTC yyyymmddThhmmss>[-n], the last good copy is used when
+// it reads cleanly (dirty() is then true so the next save rewrites the file),
+// and one error line names the file and the fault. A key whose value is of the
+// wrong kind (an int that is no 32-bit integer, a float that is no number, a key
+// in both sections) is dropped alone and named in one error line; the others
+// are kept. Temporary files that saves cut short left behind are removed once
+// they are ten minutes old, when no save can still be writing them. Nothing
+// here throws.
 //
 // In the browser build the same document lives in the page's localStorage, in
 // one item named after the file's path (`peekaboo-house/prefs.json`), replaced
@@ -111,6 +125,9 @@ private:
     // The last save failure already logged, so a frame loop retrying every frame
     // does not repeat it; empty after a save that worked.
     std::string saveError_;
+    // Why the newest save did not reach the disk; cleared when a newer one does.
+    // The destructor names it: those values are then lost.
+    std::string unsavedWhy_;
 };
 
 }  // namespace engine

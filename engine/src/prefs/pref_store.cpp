@@ -28,6 +28,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "core/file_io.h"
 #endif
 
 namespace engine {
@@ -37,15 +39,28 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // A real store is well under a kilobyte; anything this big is not ours, and
-// reading it whole could exhaust memory on a small device.
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+// reading it whole could exhaust memory on a small device. Saves keep under it
+// too, so the game never writes a store it would refuse at the next start.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
 
-std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+// A store nests two levels ({"ints": {key: 1}}). The parser builds and frees
+// values without recursion, but turning a value back into text (error lines)
+// recurses once a level: a file of 100,000 brackets would overflow the stack
+// (the browser's already at 20,000). Deeper files are refused before parsing.
+constexpr int kMaxDepth = 64;
 
-fs::path withSuffix(const fs::path& file, std::string_view suffix) {
-    fs::path out = file;
-    out += std::string(suffix);
-    return out;
+// Bytes of a key or a value shown in a log line, whatever their size.
+constexpr std::size_t kShownBytes = 40;
+// Keys that do not read, named one by one in the load line before the rest
+// are only counted.
+constexpr std::size_t kNamedKeys = 3;
+// A parser message quotes the token it stopped at, which may be the whole file.
+constexpr std::size_t kMessageBytes = 200;
+
+std::string sizeLimitText() { return std::to_string(kMaxFileBytes >> 20) + " MiB"; }
+
+std::string countOf(std::size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
 // The bits of a float, so NaNs and the two zeros compare as what is stored.
@@ -94,13 +109,15 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-// A key as it can be shown in a log line, whatever bytes it holds.
-std::string printable(std::string_view s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += ch;
+// Text as it can be shown in a log line, whatever bytes it holds: printable
+// ASCII as is, every other byte as \xNN (quotes and backslashes too when the
+// text is shown between quotes), and no more than `limit` bytes of it.
+std::string escaped(std::string_view s, std::size_t limit, bool quoted) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size() && i < limit; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F && !(quoted && (c == '"' || c == '\\'))) {
+            out += s[i];
         } else {
             static const char* hex = "0123456789abcdef";
             out += "\\x";
@@ -108,75 +125,153 @@ std::string printable(std::string_view s) {
             out += hex[c & 0xF];
         }
     }
-    return out + "\"";
+    if (s.size() > limit) out += "...";
+    return out;
+}
+
+// A key as it can be shown in a log line.
+std::string printable(std::string_view s) { return "\"" + escaped(s, kShownBytes, true) + "\""; }
+
+void appendShort(const Json& j, std::string& out, int depth);
+
+void appendShortString(std::string_view s, std::string& out) {
+    // Only the part that can be shown is turned into JSON text; a cut through a
+    // UTF-8 sequence is shown as a replacement character.
+    Json piece = std::string(s.substr(0, kShownBytes));
+    out += piece.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+// Appends the value's JSON text until the line has enough: the work is bounded
+// by what is shown, not by the size of the value (a 16 MiB array, say).
+void appendShort(const Json& j, std::string& out, int depth) {
+    if (out.size() > kShownBytes) return;
+    if (depth > kMaxDepth) {
+        out += "...";
+        return;
+    }
+    switch (j.type()) {
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = j.begin(); it != j.end() && out.size() <= kShownBytes; ++it) {
+                if (!first) out += ',';
+                first = false;
+                appendShortString(it.key(), out);
+                out += ':';
+                appendShort(*it, out, depth + 1);
+            }
+            out += '}';
+            break;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (auto it = j.begin(); it != j.end() && out.size() <= kShownBytes; ++it) {
+                if (!first) out += ',';
+                first = false;
+                appendShort(*it, out, depth + 1);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::string: appendShortString(j.get_ref<const std::string&>(), out); break;
+        default: out += j.dump(); break;  // a number, true, false or null
+    }
 }
 
 std::string shortDump(const Json& j) {
-    std::string text = j.dump(-1, ' ', true, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    std::string text;
+    appendShort(j, text, 0);
+    if (text.size() > kShownBytes) text = text.substr(0, kShownBytes - 3) + "...";
     return text;
 }
 
-// nlohmann prefixes its messages with "[json.exception.parse_error.101] ".
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] ", and
+// quotes the token it stopped at, which may be any bytes and any length.
 std::string cleanJsonMessage(const std::string& what) {
-    if (!what.empty() && what[0] == '[') {
-        auto end = what.find("] ");
-        if (end != std::string::npos) return what.substr(end + 2);
+    std::string_view text = what;
+    if (!text.empty() && text[0] == '[') {
+        auto end = text.find("] ");
+        if (end != std::string_view::npos) text.remove_prefix(end + 2);
     }
-    return what;
+    return escaped(text, kMessageBytes, false);
 }
 
-enum class ReadResult { Missing, Ok, Bad };
-
-ReadResult readText(const fs::path& file, std::string& text, std::string& why) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        why = errnoText(errno);
-        return ReadResult::Bad;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        why = errnoText(errno);
-        ::close(fd);
-        return ReadResult::Bad;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        ::close(fd);
-        return ReadResult::Bad;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-        why = "file is " + std::to_string(st.st_size) + " bytes, far too large for a preference store";
-        ::close(fd);
-        return ReadResult::Bad;
-    }
-    text.clear();
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = errnoText(errno);
-            ::close(fd);
-            return ReadResult::Bad;
+// Whether brackets outside strings nest deeper than `limit`: one pass, no
+// recursion. Strings are skipped as the parser reads them, so up to the point
+// where the parser would stop at a fault, the depth counted here is its own.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
         }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFileBytes) {
-            why = "file is far too large for a preference store";
-            ::close(fd);
-            return ReadResult::Bad;
+        switch (c) {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > limit) return true;
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
         }
     }
-    ::close(fd);
-    return ReadResult::Ok;
+    return false;
 }
 
-bool parseStore(const std::string& text, std::map<std::string, PrefStore::Value>& out, std::string& why) {
-    out.clear();
+// What one store's text holds: the keys that read, and the keys dropped for
+// holding a value of the wrong kind (the first few named, all counted).
+struct StoreText {
+    std::map<std::string, PrefStore::Value> values;
+    std::vector<std::string> dropped;
+    std::size_t droppedCount = 0;
+
+    void drop(std::string reason) {
+        if (dropped.size() < kNamedKeys) dropped.push_back(std::move(reason));
+        ++droppedCount;
+    }
+};
+
+std::optional<int> readInt(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto n = v.get<std::uint64_t>();
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(n);
+    } else if (v.is_number_integer()) {
+        auto n = v.get<std::int64_t>();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return static_cast<int>(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<float> readFloat(const Json& v) {
+    if (v.is_number()) {
+        double d = v.get<double>();
+        if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) return static_cast<float>(d);
+    } else if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
+        if (s == "inf") return std::numeric_limits<float>::infinity();
+        if (s == "-inf") return -std::numeric_limits<float>::infinity();
+    }
+    return std::nullopt;
+}
+
+// False, with why, when the text is not a store at all: then it is set aside
+// whole. A store of ours with a few values of the wrong kind (a hand edit, a
+// tool) reads, and only those keys are dropped.
+bool parseStore(const std::string& text, StoreText& out, std::string& why) {
+    out = StoreText{};
     if (text.empty()) {
         why = "the file is empty";
+        return false;
+    }
+    if (nestsDeeperThan(text, kMaxDepth)) {
+        why = "it nests more than " + std::to_string(kMaxDepth) + " levels deep, and a store nests 2";
         return false;
     }
     Json doc;
@@ -190,64 +285,66 @@ bool parseStore(const std::string& text, std::map<std::string, PrefStore::Value>
         why = "the top level is not a JSON object";
         return false;
     }
-    for (const char* section : {"ints", "floats"}) {
-        auto it = doc.find(section);
-        if (it != doc.end() && !it->is_object()) {
-            why = std::string("\"") + section + "\" is not an object";
+    // Anything else at the top is some other layout (an older game's flat
+    // {"TotalCoins": 5}, another program's file): reading it as an empty store
+    // would let the next save wipe it.
+    std::size_t unknown = 0;
+    std::string firstUnknown;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() == "ints" || it.key() == "floats") continue;
+        if (unknown++ == 0) firstUnknown = it.key();
+    }
+    if (unknown != 0) {
+        why = "unknown member " + printable(firstUnknown) +
+              (unknown > 1 ? " and " + std::to_string(unknown - 1) + " more" : std::string()) +
+              ": a store holds only \"ints\" and \"floats\"";
+        return false;
+    }
+    const Json* sections[2] = {nullptr, nullptr};
+    const char* names[2] = {"ints", "floats"};
+    for (int s = 0; s < 2; ++s) {
+        auto it = doc.find(names[s]);
+        if (it == doc.end()) continue;
+        if (!it->is_object()) {
+            why = std::string("\"") + names[s] + "\" is not an object";
             return false;
         }
+        sections[s] = &*it;
     }
-    if (auto ints = doc.find("ints"); ints != doc.end()) {
-        for (const auto& [key, v] : ints->items()) {
-            bool ok = false;
-            if (v.is_number_integer() && !v.is_number_unsigned()) {
-                auto n = v.get<std::int64_t>();
-                ok = n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
-            } else if (v.is_number_unsigned()) {
-                ok = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    const Json* ints = sections[0];
+    const Json* floats = sections[1];
+    if (ints) {
+        for (auto it = ints->begin(); it != ints->end(); ++it) {
+            const std::string& key = it.key();
+            // Which of the two is meant cannot be told; neither is kept.
+            if (floats && floats->contains(key)) {
+                out.drop("key " + printable(key) + " is both an int and a float");
+                continue;
             }
-            if (!ok) {
-                why = "int " + printable(key) + " is not a 32-bit integer (found " + shortDump(v) + ")";
-                return false;
-            }
-            out.emplace(key, static_cast<int>(v.get<std::int64_t>()));
+            if (auto n = readInt(*it)) out.values.emplace(key, *n);
+            else out.drop("int " + printable(key) + " is not a 32-bit integer (found " + shortDump(*it) + ")");
         }
     }
-    if (auto floats = doc.find("floats"); floats != doc.end()) {
-        for (const auto& [key, v] : floats->items()) {
-            std::optional<float> f;
-            if (v.is_number()) {
-                double d = v.get<double>();
-                if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) f = static_cast<float>(d);
-            } else if (v.is_string()) {
-                const auto& s = v.get_ref<const std::string&>();
-                if (s == "nan") f = std::numeric_limits<float>::quiet_NaN();
-                if (s == "inf") f = std::numeric_limits<float>::infinity();
-                if (s == "-inf") f = -std::numeric_limits<float>::infinity();
-            }
-            if (!f) {
-                why = "float " + printable(key) + " is not a 32-bit float (found " + shortDump(v) + ")";
-                return false;
-            }
-            if (!out.emplace(key, *f).second) {
-                why = "key " + printable(key) + " is both an int and a float";
-                return false;
-            }
+    if (floats) {
+        for (auto it = floats->begin(); it != floats->end(); ++it) {
+            const std::string& key = it.key();
+            if (ints && ints->contains(key)) continue;  // dropped above
+            if (auto f = readFloat(*it)) out.values.emplace(key, *f);
+            else out.drop("float " + printable(key) + " is not a 32-bit float (found " + shortDump(*it) + ")");
         }
     }
     return true;
 }
 
-enum class Load { Missing, Ok, Bad };
-
-Load loadFile(const fs::path& file, std::map<std::string, PrefStore::Value>& out, std::string& why) {
-    std::string text;
-    switch (readText(file, text, why)) {
-        case ReadResult::Missing: return Load::Missing;
-        case ReadResult::Bad: return Load::Bad;
-        case ReadResult::Ok: break;
-    }
-    return parseStore(text, out, why) ? Load::Ok : Load::Bad;
+// The one line naming the keys of a store that were dropped while it loaded.
+std::string droppedLine(const std::string& where, const StoreText& st, std::size_t kept) {
+    std::string line = "prefs: dropped " + countOf(st.droppedCount, "key") + " of " + where + " that " +
+                       (st.droppedCount == 1 ? "does" : "do") + " not read: ";
+    for (std::size_t i = 0; i < st.dropped.size(); ++i) line += (i ? "; " : "") + st.dropped[i];
+    if (st.droppedCount > st.dropped.size()) line += "; and " + std::to_string(st.droppedCount - st.dropped.size()) + " more";
+    if (kept == 0) line += "; it holds no other key";
+    else line += "; the other " + countOf(kept, "key") + (kept == 1 ? " is" : " are") + " kept";
+    return line;
 }
 
 std::string utcStamp() {
@@ -258,83 +355,6 @@ std::string utcStamp() {
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
     return buf;
 }
-
-// Moves an unreadable file out of the way under a name that is not taken yet,
-// so it is kept for a look later and the next save cannot overwrite it.
-std::optional<fs::path> setAside(const fs::path& file, std::string& why) {
-    const std::string stamp = utcStamp();
-    fs::path target = withSuffix(file, ".corrupt-" + stamp);
-    for (int n = 1;; ++n) {
-        std::error_code ec;
-        bool taken = fs::exists(fs::symlink_status(target, ec));
-        if (!taken) break;
-        target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
-    }
-    if (::rename(file.c_str(), target.c_str()) != 0) {
-        why = errnoText(errno);
-        return std::nullopt;
-    }
-    return target;
-}
-
-#ifndef __EMSCRIPTEN__
-// Writes data under a temporary name, syncs it and renames it over target, so
-// target is at every moment either its old or its new complete content.
-bool replaceDurably(const fs::path& tmp, const fs::path& target, const std::string& data, std::string& why) {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot create " + tmp.filename().string() + ": " + errnoText(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what) {
-        why = what + " " + tmp.filename().string() + ": " + errnoText(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("cannot write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("cannot sync");
-    if (::close(fd) != 0) {
-        why = "cannot close " + tmp.filename().string() + ": " + errnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        why = "cannot rename " + tmp.filename().string() + " to " + target.filename().string() + ": " + errnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Gives the store file a second name, the last good copy, just before a new
-// file replaces it. A second name costs no write and no flush: the file was
-// flushed when it was written and is never written again, as every save
-// writes a new file and renames it over. False, with why, where the folder
-// has no second names (some shared or FAT folders).
-bool linkAsCopy(const fs::path& file, const fs::path& copy, std::string& why) {
-    const fs::path tmp = withSuffix(copy, ".tmp");
-    ::unlink(tmp.c_str());
-    if (::link(file.c_str(), tmp.c_str()) != 0) {
-        why = "cannot link " + file.filename().string() + " as " + tmp.filename().string() + ": " + errnoText(errno);
-        return false;
-    }
-    if (::rename(tmp.c_str(), copy.c_str()) != 0) {
-        why = "cannot rename " + tmp.filename().string() + " to " + copy.filename().string() + ": " + errnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-#endif
 
 std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     Json doc = {{"ints", Json::object()}, {"floats", Json::object()}};
@@ -356,9 +376,184 @@ std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
 }
 
 #ifndef __EMSCRIPTEN__
+std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix) {
+    fs::path out = file;
+    out += std::string(suffix);
+    return out;
+}
+
+// A temporary file this old belongs to no save still running: a save writes
+// and renames its file within moments of creating it. Only such files are
+// removed at load, so a game starting beside another one on the same data
+// folder never pulls a file from under the other's save.
+constexpr std::time_t kStaleTempSeconds = 10 * 60;
+
+// Names tried for one temporary file before the save gives up: a name is only
+// taken by a file some crashed game left, or one planted there.
+constexpr int kTempAttempts = 16;
+
 fs::path folderOf(const fs::path& file) {
     fs::path dir = file.parent_path();
     return dir.empty() ? fs::path(".") : dir;
+}
+
+// A temporary name beside `target` that no other save uses, in this process or
+// another: the process id tells games apart, the counter the saves of one game
+// (several stores may save one file from their own threads). The name is made
+// exclusively by the caller, so one taken anyway is skipped, never shared.
+fs::path tempName(const fs::path& target) {
+    static std::atomic<std::uint64_t> counter{0};
+    return withSuffix(target, ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+}
+
+// The temporary names in log lines, the same for every save of this game, so
+// the same failure repeated every frame is still logged once.
+std::string tempLabel(const fs::path& target) {
+    return target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-*";
+}
+
+// A temporary file of this save, removed when the save fails before it is
+// renamed into place, whatever step failed.
+struct TempPath {
+    fs::path path;
+    bool made = false;
+    TempPath() = default;
+    TempPath(const TempPath&) = delete;
+    TempPath& operator=(const TempPath&) = delete;
+    ~TempPath() {
+        if (made) ::unlink(path.c_str());
+    }
+};
+
+// Moves an unreadable file out of the way under a name that is not taken yet,
+// so it is kept for a look later and the next save cannot overwrite it.
+std::optional<fs::path> setAside(const fs::path& file, std::string& why) {
+    const std::string stamp = utcStamp();
+    fs::path target = withSuffix(file, ".corrupt-" + stamp);
+    for (int n = 1;; ++n) {
+        std::error_code ec;
+        bool taken = fs::exists(fs::symlink_status(target, ec));
+        if (!taken) break;
+        target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
+    }
+    if (::rename(file.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        why = errnoText(err);
+        return std::nullopt;
+    }
+    return target;
+}
+
+// Removes what saves cut short (the game killed, the power gone) left behind:
+// the temporary files of the store and of its last good copy, under the names
+// of this game and of older ones (a fixed ".tmp"), once they are old enough
+// to be no live save's. Only regular files: anything else there was not made
+// by a save.
+void removeStaleTemps(const fs::path& file) {
+    const std::string base = file.filename().string();
+    const std::string families[] = {base + ".tmp", base + ".bak.tmp"};
+    const std::time_t now = std::time(nullptr);
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool ours = false;
+        for (const std::string& family : families)
+            ours = ours || name == family || (name.size() > family.size() + 1 && name.rfind(family + "-", 0) == 0);
+        if (!ours) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleTempSeconds) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+enum class Load { Missing, Ok, Bad };
+
+Load loadFile(const fs::path& file, StoreText& out, std::string& why) {
+    std::string text;
+    // readWhole refuses a FIFO, a device or a folder at once, never waiting.
+    switch (files::readWhole(file, kMaxFileBytes, text, why)) {
+        case files::ReadResult::Missing: return Load::Missing;
+        case files::ReadResult::Failed: return Load::Bad;
+        case files::ReadResult::Ok: break;
+    }
+    return parseStore(text, out, why) ? Load::Ok : Load::Bad;
+}
+
+// Writes data under a temporary name of its own, syncs it and renames it over
+// target, so target is at every moment either its old or its new complete
+// content, whoever else saves into the same folder meanwhile.
+bool replaceDurably(const fs::path& target, const std::string& data, std::string& why) {
+    const std::string label = tempLabel(target);
+    files::OutFile out;
+    TempPath temp;
+    std::string ioWhy;
+    for (int attempt = 0; !temp.made; ++attempt) {
+        temp.path = tempName(target);
+        if (out.open(temp.path, files::OutFile::Mode::CreateNew, ioWhy)) {
+            temp.made = true;
+        } else {
+            // Taken (left by a crashed game whose id came back, or planted):
+            // the next name. Anything else fails every name alike.
+            struct stat st {};
+            const bool taken = ::lstat(temp.path.c_str(), &st) == 0;
+            if (!taken || attempt + 1 >= kTempAttempts) {
+                why = "cannot create " + label + ": " + ioWhy;
+                return false;
+            }
+        }
+    }
+    if (!out.write(data, ioWhy)) {
+        why = "cannot write " + label + ": " + ioWhy;
+        return false;
+    }
+    if (!out.sync(ioWhy)) {
+        why = "cannot sync " + label + ": " + ioWhy;
+        return false;
+    }
+    if (!out.close(ioWhy)) {
+        why = "cannot close " + label + ": " + ioWhy;
+        return false;
+    }
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        why = "cannot rename " + label + " to " + target.filename().string() + ": " + errnoText(err);
+        return false;
+    }
+    temp.made = false;
+    return true;
+}
+
+// Gives the store file a second name, the last good copy, just before a new
+// file replaces it. A second name costs no write and no flush: the file was
+// flushed when it was written and is never written again, as every save
+// writes a new file and renames it over. False, with why, where the folder
+// has no second names (some shared or FAT folders).
+bool linkAsCopy(const fs::path& file, const fs::path& copy, std::string& why) {
+    const std::string label = tempLabel(copy);
+    TempPath temp;
+    for (int attempt = 0; !temp.made; ++attempt) {
+        temp.path = tempName(copy);
+        // link() never follows anything at the new name: it fails when the
+        // name is taken, and then the next one is tried.
+        if (::link(file.c_str(), temp.path.c_str()) == 0) {
+            temp.made = true;
+        } else if (const int err = errno; err != EEXIST || attempt + 1 >= kTempAttempts) {
+            why = "cannot link " + file.filename().string() + " as " + label + ": " + errnoText(err);
+            return false;
+        }
+    }
+    if (::rename(temp.path.c_str(), copy.c_str()) != 0) {
+        const int err = errno;
+        why = "cannot rename " + label + " to " + copy.filename().string() + ": " + errnoText(err);
+        return false;
+    }
+    // temp still removes its name: when another game has just linked the same
+    // store as the copy, both names are one file, and rename() then leaves
+    // both in place. Otherwise the name is gone already.
+    return true;
 }
 
 // Puts one store's text on disk. False when the store is not on disk; true with
@@ -378,17 +573,16 @@ bool writeStore(const fs::path& file, const std::string& data, bool& fileGood, s
     // The file is flushed before its rename, so a crash leaves the old or the
     // new store, never a torn one; the previous store, complete and flushed,
     // stays as the last good copy.
-    const fs::path tmp = withSuffix(file, ".tmp");
     const fs::path backup = withSuffix(file, ".bak");
     std::string backupWhy;
     bool backupOk = fileGood && linkAsCopy(file, backup, backupWhy);
-    if (!replaceDurably(tmp, file, data, why)) return false;
+    if (!replaceDurably(file, data, why)) return false;
     fileGood = true;
     if (!backupOk) {
         // No good store on disk before this one (the first save, or one set
         // aside as unreadable), or no second names here: the copy is written out.
         backupWhy.clear();
-        backupOk = replaceDurably(tmp, backup, data, backupWhy);
+        backupOk = replaceDurably(backup, data, backupWhy);
     }
     why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
     return true;
@@ -401,33 +595,41 @@ bool writeStore(const fs::path& file, const std::string& data, bool& fileGood, s
 // file holds. setItem replaces the item whole, so a tab that dies mid-save
 // leaves the old or the new store, and no spare copy is needed.
 
-ReadResult readItem(const std::string& key, std::string& text, std::string& why) {
+enum class ItemResult { Missing, Ok, Bad };
+
+ItemResult readItem(const std::string& key, std::string& text, std::string& why) {
     switch (platform::web::readItem(key, text, why)) {
-        case platform::web::ItemRead::Missing: return ReadResult::Missing;
-        case platform::web::ItemRead::Refused: why = "the browser refuses its storage: " + why; return ReadResult::Bad;
+        case platform::web::ItemRead::Missing: return ItemResult::Missing;
+        case platform::web::ItemRead::Refused: why = "the browser refuses its storage: " + why; return ItemResult::Bad;
         case platform::web::ItemRead::Found: break;
     }
     if (text.size() > kMaxFileBytes) {
         why = "the item is far too large for a preference store";
-        return ReadResult::Bad;
+        return ItemResult::Bad;
     }
-    return ReadResult::Ok;
+    return ItemResult::Ok;
 }
 
 using platform::web::storageKey;
 using platform::web::writeItem;
 
 // A bad item is kept under a name of its own for a look later (when the quota
-// allows) and removed, so the game starts with an empty store.
-void loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& values) {
+// allows) and removed, so the game starts with an empty store. True when the
+// item read whole.
+bool loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& values) {
     const std::string key = storageKey(file);
     std::string text, why;
+    StoreText st;
     switch (readItem(key, text, why)) {
-        case ReadResult::Missing: values.clear(); return;
-        case ReadResult::Ok:
-            if (parseStore(text, values, why)) return;
+        case ItemResult::Missing: values.clear(); return false;
+        case ItemResult::Ok:
+            if (parseStore(text, st, why)) {
+                values = std::move(st.values);
+                if (st.droppedCount != 0) log::error(droppedLine("localStorage item " + key, st, values.size()));
+                return true;
+            }
             break;
-        case ReadResult::Bad: break;
+        case ItemResult::Bad: break;
     }
     values.clear();
     std::string message = "prefs: cannot read localStorage item " + key + " (" + why + "); ";
@@ -441,6 +643,7 @@ void loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& val
     }
     message += "starting with an empty store";
     log::error(message);
+    return false;
 }
 #endif
 
@@ -453,6 +656,9 @@ struct PrefStore::Outcome {
     // Worth a look by the game thread soon: a failure, or a change in what
     // the last write had to say.
     bool notable = false;
+    // A failure the same values may get past (the disk full, the folder back):
+    // the frame loop tries again. A store too large to write waits for a change.
+    bool retry = true;
 };
 
 #ifdef __EMSCRIPTEN__
@@ -535,6 +741,11 @@ void PrefStore::Writer::run() {
 PrefStore::~PrefStore() {
     try {
         flush();
+        // The values in memory are newer than anything on disk, and this is
+        // the last moment anyone can hear of it.
+        if (!unsavedWhy_.empty())
+            log::error("prefs: the last changes could not be saved to " + file_.string() + " (" + unsavedWhy_ +
+                       "); they are lost");
     } catch (const std::exception&) {
         // Reporting the last outcome ran out of memory; the file work is done.
     }
@@ -563,9 +774,9 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
 
 void PrefStore::load() {
 #ifdef __EMSCRIPTEN__
-    loadItem(file_, values_);
-    return;
-#endif
+    // Unused here: setItem replaces the item whole, so no last good copy is kept.
+    fileGood_ = loadItem(file_, values_);
+#else
     std::error_code ec;
     fs::path dir = file_.parent_path();
     if (!dir.empty()) {
@@ -576,11 +787,19 @@ void PrefStore::load() {
             return;
         }
     }
+    removeStaleTemps(file_);
 
     std::string why;
-    switch (loadFile(file_, values_, why)) {
+    StoreText st;
+    switch (loadFile(file_, st, why)) {
         case Load::Missing: values_.clear(); return;
-        case Load::Ok: fileGood_ = true; return;
+        case Load::Ok:
+            values_ = std::move(st.values);
+            fileGood_ = true;
+            // The file is ours, with a value or two of the wrong kind: those
+            // keys are gone, the rest is kept and the file stays where it is.
+            if (st.droppedCount != 0) log::error(droppedLine(file_.string(), st, values_.size()));
+            return;
         case Load::Bad: break;
     }
     values_.clear();
@@ -592,11 +811,11 @@ void PrefStore::load() {
 
     const fs::path backup = withSuffix(file_, ".bak");
     std::string backupWhy;
-    std::map<std::string, Value> restored;
+    StoreText restored;
     switch (loadFile(backup, restored, backupWhy)) {
         case Load::Missing: message += "no last good copy, starting with an empty store"; break;
         case Load::Ok:
-            values_ = std::move(restored);
+            values_ = std::move(restored.values);
             // Write the recovered values back under the proper name soon.
             dirty_ = true;
             message += "restored " + std::to_string(values_.size()) + " keys from the last good copy " +
@@ -610,6 +829,8 @@ void PrefStore::load() {
         }
     }
     log::error(message);
+    if (restored.droppedCount != 0) log::error(droppedLine(backup.string(), restored, values_.size()));
+#endif
 }
 
 int PrefStore::getInt(const std::string& key, int fallback) const {
@@ -667,6 +888,16 @@ void PrefStore::save() {
     }
     try {
         std::string text = serialize(values_);
+        if (text.size() > kMaxFileBytes) {
+            // Written, it would be refused as not ours at the next start, and
+            // every key with it. The same values never fit, so there is no
+            // retry every frame; the next change tries again.
+            const std::uint64_t save = ++handedOver_;
+            dirty_ = false;
+            report(Outcome{save, false, "the store would be larger than the " + sizeLimitText() + " a store may be",
+                           true, false});
+            return;
+        }
 #ifdef __EMSCRIPTEN__
         // The page has no threads to spare, and setItem is quick: saved here.
         const std::uint64_t save = ++handedOver_;
@@ -749,7 +980,12 @@ void PrefStore::takeOutcomes() {
 
 void PrefStore::report(const Outcome& outcome) {
     const std::string& why = outcome.why;
+    // Only the newest save says whether the values in memory are on disk; an
+    // older one that worked says nothing about them.
+    const bool newest = outcome.save == handedOver_;
     if (outcome.saved) {
+        if (!newest) return;
+        unsavedWhy_.clear();
         if (!why.empty()) {
             // The store itself is safe; only the spare copy is behind.
             if (why != saveError_) log::warning("prefs: saved " + file_.string() + " but " + why);
@@ -762,9 +998,13 @@ void PrefStore::report(const Outcome& outcome) {
     }
     // The values are all still in memory; a later save on its way carries them,
     // else the store asks the frame loop to try again.
-    if (outcome.save == handedOver_) dirty_ = true;
+    if (newest) {
+        if (outcome.retry) dirty_ = true;
+        unsavedWhy_ = why;
+    }
     if (why != saveError_)
-        log::error("prefs: cannot save " + file_.string() + ": " + why + "; values are kept in memory and saved later");
+        log::error("prefs: cannot save " + file_.string() + ": " + why + "; values are kept in memory and " +
+                   (outcome.retry ? "saved later" : "saved at the next change"));
     saveError_ = why;
 }
 

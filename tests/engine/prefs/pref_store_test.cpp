@@ -17,10 +17,12 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 
@@ -39,6 +41,24 @@ std::string readFile(const fs::path& p) {
 void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// What a save leaves beside the store while it runs: temporary files under any
+// name of the .tmp families.
+std::vector<std::string> tempFiles(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) out.push_back(e.path().filename().string());
+    return out;
+}
+
+std::string nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(depth) * (open.size() + close.size()) + inner.size());
+    for (int i = 0; i < depth; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < depth; ++i) out += close;
+    return out;
 }
 
 std::vector<fs::path> corruptFiles(const fs::path& dir) {
@@ -263,14 +283,20 @@ const std::vector<CorruptCase>& corruptCases() {
         {"empty", "", "empty"},
         {"notObject", "[1, 2]", "top level"},
         {"intsNotObject", R"({"ints": [1]})", "\"ints\" is not an object"},
-        {"intAsString", R"({"ints": {"TotalCoins": "12"}})", "int \"TotalCoins\""},
-        {"intFraction", R"({"ints": {"TotalCoins": 1.5}})", "int \"TotalCoins\""},
-        {"intTooBig", R"({"ints": {"TotalCoins": 2147483648}})", "int \"TotalCoins\""},
-        {"intNull", R"({"ints": {"TotalCoins": null}})", "int \"TotalCoins\""},
-        {"floatAsWord", R"({"floats": {"gunsFiller": "half"}})", "float \"gunsFiller\""},
-        {"floatTooBig", R"({"floats": {"gunsFiller": 1e300}})", "float \"gunsFiller\""},
-        {"bothTypes", R"({"ints": {"k": 1}, "floats": {"k": 1.0}})", "both an int and a float"},
+        {"floatsNotObject", R"({"ints": {}, "floats": "none"})", "\"floats\" is not an object"},
         {"notUtf8", "{\"ints\": {\"k\xff\": 1}}", "parse error"},
+        // The parser quotes the token it stopped at: here a megabyte.
+        {"unclosedString", "{\"ints\": {\"" + std::string(1 << 20, 'k'), "parse error"},
+        // Other layouts: read as an empty store, the next save would wipe them.
+        {"flatLayout", R"({"TotalCoins": 777, "TotalLevelUnlocked": 4})",
+         "unknown member \"TotalCoins\" and 1 more: a store holds only \"ints\" and \"floats\""},
+        {"unknownMember", R"({"ints": {"TotalCoins": 5}, "floats": {}, "version": 2})", "unknown member \"version\""},
+        // Nesting past the limit, which a store never comes near: refused
+        // before anything recurses over it.
+        {"oneLevelTooDeep", "{\"ints\": {\"a\": " + nested(63, "[", "", "]") + "}}", "more than 64 levels deep"},
+        {"deepValue", "{\"ints\": {\"a\": " + nested(100000, "[", "", "]") + "}}", "more than 64 levels deep"},
+        {"deepObjects", nested(100000, "{\"k\": ", "1", "}"), "more than 64 levels deep"},
+        {"deepUnclosed", "{\"floats\": {\"a\": " + std::string(100000, '['), "more than 64 levels deep"},
     };
     return cases;
 }
@@ -303,6 +329,7 @@ TEST_F(PrefStoreTest, UnreadableFileIsSetAsideAndLastGoodCopyUsed) {
             EXPECT_NE(line.find(file_.string()), std::string::npos) << line;
             EXPECT_NE(line.find(aside[0].filename().string()), std::string::npos) << line;
             EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            EXPECT_LT(line.size(), file_.string().size() + 400) << "the line quotes the file at length";
 
             if (withBackup) {
                 EXPECT_EQ(store.getInt("TotalCoins"), 77);
@@ -320,6 +347,170 @@ TEST_F(PrefStoreTest, UnreadableFileIsSetAsideAndLastGoodCopyUsed) {
                 EXPECT_FALSE(store.dirty());
             }
         }
+    }
+}
+
+// What a store of ours can look like: either section may be missing, and key
+// names may hold anything JSON holds, brackets and quotes included.
+TEST_F(PrefStoreTest, EveryShapeOfOurLayoutReads) {
+    const std::string bracketKey = std::string(100, '[') + "\"{";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::map<std::string, PrefStore::Value> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "{}", {}},
+        {"onlyInts", R"({"ints": {"TotalCoins": 12}})", {{"TotalCoins", 12}}},
+        {"onlyFloats", R"({"floats": {"gunsFiller": 0.5}})", {{"gunsFiller", 0.5f}}},
+        {"bothEmpty", " {\n\"ints\" : { } , \"floats\":{}}\n", {}},
+        {"bracketsInKeys", "{\"ints\": {\"" + std::string(100, '[') + "\\\"{\": 1}, \"floats\": {\"]]}\\\\\": 2}}",
+         {{bracketKey, 1}, {"]]}\\", 2.0f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        lines_.clear();
+        writeFile(file_, c.content);
+        PrefStore store(file_);
+        EXPECT_TRUE(errors().empty()) << errors()[0];
+        EXPECT_TRUE(corruptFiles(dir_).empty());
+        ASSERT_EQ(store.entries().size(), c.expected.size());
+        for (const auto& [key, value] : c.expected) {
+            auto it = store.entries().find(key);
+            ASSERT_NE(it, store.entries().end()) << key;
+            EXPECT_TRUE(sameBits(it->second, value)) << key;
+        }
+        EXPECT_FALSE(store.dirty());
+    }
+}
+
+// A value of the wrong kind costs its own key only, never the rest of the
+// store: the file is ours and stays where it is.
+TEST_F(PrefStoreTest, KeyOfTheWrongKindIsDroppedAloneAndTheRestKept) {
+    struct Case {
+        const char* name;
+        std::string ints;    // members added to the good ones
+        std::string floats;
+        const char* bad;     // the key that goes
+        const char* reason;  // a piece of the logged explanation
+    };
+    const std::string hugeKey(10000, 'K');
+    std::string longList = "1";
+    for (int i = 0; i < 200000; ++i) longList += ",1";
+    std::string shownList = "(found [";
+    for (int i = 0; i < 18; ++i) shownList += "1,";
+    shownList += "...)";
+    const std::vector<Case> cases = {
+        {"intAsString", R"("TotalCoins": "12")", "", "TotalCoins", "int \"TotalCoins\" is not a 32-bit integer (found \"12\")"},
+        {"intFraction", R"("TotalCoins": 1.5)", "", "TotalCoins", "int \"TotalCoins\" is not a 32-bit integer (found 1.5)"},
+        {"intTooBig", R"("TotalCoins": 2147483648)", "", "TotalCoins", "int \"TotalCoins\""},
+        {"intTooSmall", R"("TotalCoins": -2147483649)", "", "TotalCoins", "int \"TotalCoins\""},
+        {"intNull", R"("TotalCoins": null)", "", "TotalCoins", "(found null)"},
+        {"intObject", R"("TotalCoins": {"a": [1, 2]})", "", "TotalCoins", "(found {\"a\":[1,2]})"},
+        {"atTheDepthLimit", "\"deep\": " + nested(62, "[", "", "]"), "", "deep", "int \"deep\""},
+        {"hugeArray", "\"TotalCoins\": [" + longList + "]", "", "TotalCoins", shownList.c_str()},
+        {"hugeString", "\"TotalCoins\": \"" + std::string(1 << 20, 'x') + "\"", "", "TotalCoins", "(found \"xxxxxxxx"},
+        {"hugeKey", "\"" + hugeKey + "\": true", "", "", "int \"KKKKKKKK"},
+        {"controlInKey", R"("a\u0001b": false)", "", "a\x01" "b", "int \"a\\x01b\""},
+        {"floatAsWord", "", R"("gunsFiller": "half")", "gunsFiller", "float \"gunsFiller\" is not a 32-bit float (found \"half\")"},
+        {"floatTooBig", "", R"("gunsFiller": 1e300)", "gunsFiller", "float \"gunsFiller\""},
+        {"floatBool", "", R"("gunsFiller": true)", "gunsFiller", "(found true)"},
+        {"bothTypes", R"("k": 1)", R"("k": 1.0)", "k", "key \"k\" is both an int and a float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        lines_.clear();
+        const std::string content = "{\"ints\": {\"Good\": 5" + (c.ints.empty() ? "" : ", " + c.ints) +
+                                    "}, \"floats\": {\"Fine\": 0.25" + (c.floats.empty() ? "" : ", " + c.floats) + "}}";
+        writeFile(file_, content);
+
+        PrefStore store(file_);
+
+        EXPECT_EQ(store.getInt("Good"), 5);
+        EXPECT_EQ(store.getFloat("Fine"), 0.25f);
+        EXPECT_EQ(store.entries().size(), 2u);
+        const std::string bad = *c.bad ? c.bad : hugeKey;
+        EXPECT_FALSE(store.hasKey(bad));
+        EXPECT_TRUE(corruptFiles(dir_).empty());
+        EXPECT_EQ(readFile(file_), content);
+        EXPECT_FALSE(store.dirty());
+        ASSERT_EQ(errors().size(), 1u);
+        const std::string line = errors()[0];
+        EXPECT_EQ(line.rfind("prefs: dropped 1 key of " + file_.string() + " that does not read: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_NE(line.find("; the other 2 keys are kept"), std::string::npos) << line;
+        EXPECT_LT(line.size(), file_.string().size() + 250) << "the line dumps the value or key whole";
+    }
+}
+
+TEST_F(PrefStoreTest, ManyKeysOfTheWrongKindShareOneLine) {
+    std::string ints = "\"Good\": 1";
+    for (int i = 0; i < 10; ++i) ints += ", \"bad" + std::to_string(i) + "\": \"x\"";
+    writeFile(file_, "{\"ints\": {" + ints + "}}");
+    PrefStore store(file_);
+    EXPECT_EQ(store.entries().size(), 1u);
+    ASSERT_EQ(errors().size(), 1u);
+    const std::string line = errors()[0];
+    EXPECT_NE(line.find("dropped 10 keys of " + file_.string() + " that do not read: int \"bad0\""), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("int \"bad2\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("\"bad3\""), std::string::npos) << "the first few are named, the rest counted: " << line;
+    EXPECT_NE(line.find("; and 7 more; the other 1 key is kept"), std::string::npos) << line;
+}
+
+// A FIFO where the store should be would hold the start until some writer
+// came; a folder cannot be read at all. Both are moved aside like any file
+// that does not read. In a child, so a store that blocks fails the test
+// instead of hanging it.
+TEST_F(PrefStoreTest, StoreThatIsNoRegularFileIsRefusedAtOnceAndSetAside) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        bool (*isIt)(const fs::path&);
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }, "not a regular file"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         [](const fs::path& p) { return fs::is_directory(fs::symlink_status(p)); }, "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        {
+            PrefStore good(file_);
+            good.setInt("TotalCoins", 77);
+            good.save();
+        }
+        fs::remove(file_);
+        c.make(file_);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10);
+            std::vector<std::string> lines;
+            log::addSink([&](LogLevel level, std::string_view text) {
+                if (level == LogLevel::Error) lines.emplace_back(text);
+            });
+            PrefStore store(file_);
+            int status = 0;
+            if (store.getInt("TotalCoins") != 77) status |= 1;
+            if (lines.size() != 1) status |= 2;
+            else if (lines[0].find(c.reason) == std::string::npos || lines[0].find("from the last good copy") == std::string::npos)
+                status |= 4;
+            _exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "the store blocked at start";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 last good copy not restored, 2 error line count, 4 line wording";
+        auto aside = corruptFiles(dir_);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(c.isIt(aside[0])) << aside[0];
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
     }
 }
 
@@ -381,11 +572,11 @@ TEST_F(PrefStoreTest, FailedSaveKeepsValuesAndRetries) {
         store.setInt("TotalCoins", 10);
         store.save();
     }
-    const std::string before = readFile(file_);
-    // A folder where the temporary file goes makes every write fail, even as root.
-    fs::create_directory(dir_ / "prefs.json.tmp");
-
     PrefStore store(file_);
+    // A folder in the store's place makes every write fail at its rename, even
+    // as root, each time with a temporary file of another name.
+    fs::remove(file_);
+    fs::create_directories(file_ / "in-the-way");
     store.setInt("TotalCoins", 20);
     for (int frame = 0; frame < 5; ++frame) {
         store.save();
@@ -393,12 +584,13 @@ TEST_F(PrefStoreTest, FailedSaveKeepsValuesAndRetries) {
     }
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(store.getInt("TotalCoins"), 20);
-    EXPECT_EQ(readFile(file_), before);
+    EXPECT_TRUE(fs::exists(file_ / "in-the-way"));
+    EXPECT_EQ(tempFiles(dir_), std::vector<std::string>{}) << "a failed write leaves its temporary file";
     ASSERT_EQ(errors().size(), 1u) << "a retry every frame logs the failure once";
     EXPECT_NE(errors()[0].find(file_.string()), std::string::npos) << errors()[0];
     EXPECT_NE(errors()[0].find("prefs.json.tmp"), std::string::npos) << errors()[0];
 
-    fs::remove(dir_ / "prefs.json.tmp");
+    fs::remove_all(file_);
     store.save();
     store.flush();
     EXPECT_FALSE(store.dirty());
@@ -467,7 +659,7 @@ TEST_F(PrefStoreTest, DiskFullKeepsOldFileAndValues) {
         if (!store.dirty()) status |= 1;
         if (store.getInt("key39") != 39) status |= 2;
         if (errorLines != 1) status |= 4;
-        if (fs::exists(dir_ / "prefs.json.tmp")) status |= 8;
+        if (!tempFiles(dir_).empty()) status |= 8;
         _exit(status);
     }
     int status = 0;
@@ -507,7 +699,7 @@ TEST_F(PrefStoreTest, ManySavesInARowEndWithTheLastValuesOnDisk) {
         EXPECT_GE(backupGen, 1);
         EXPECT_LE(backupGen, 300);
         EXPECT_EQ(backup.getFloat("gunsFiller"), static_cast<float>(backupGen) + 0.5f);
-        EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+        EXPECT_EQ(tempFiles(dir_), std::vector<std::string>{});
     }
     EXPECT_TRUE(errors().empty());
 }
@@ -550,6 +742,243 @@ TEST_F(PrefStoreTest, FailedWriteIsReportedOnTheGameThreadAndRetriedOnceFixed) {
     ASSERT_FALSE(linesAt(LogLevel::Info).empty());
     EXPECT_NE(linesAt(LogLevel::Info).back().find("works again"), std::string::npos);
     EXPECT_EQ(lineThreads_, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Links planted in the data folder, at the names older games wrote through
+// and at the last good copy, never make a save write anywhere else.
+TEST_F(PrefStoreTest, PlantedSymlinksAreNeverWrittenThrough) {
+    for (const char* planted : {"prefs.json.tmp", "prefs.json.bak.tmp", "prefs.json.bak"}) {
+        SCOPED_TRACE(planted);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        lines_.clear();
+        const fs::path victim = dir_ / "victim";
+        writeFile(victim, "precious");
+        fs::create_symlink(victim, dir_ / planted);
+        PrefStore store(file_);
+        // The first save writes the last good copy out, the second links it in.
+        for (int coins : {1, 2}) {
+            store.setInt("TotalCoins", coins);
+            store.save();
+            store.flush();
+        }
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_FALSE(store.dirty());
+        EXPECT_TRUE(errors().empty()) << errors()[0];
+        EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 2);
+        EXPECT_EQ(PrefStore(dir_ / "prefs.json.bak").getInt("TotalCoins"), 1);
+    }
+}
+
+// Written, a store over the size a load reads would lose every key at the
+// next start. It stays in memory, is not retried every frame, and the next
+// change that makes it fit is saved.
+TEST_F(PrefStoreTest, StoreTooLargeToReadBackIsNeverWritten) {
+    {
+        PrefStore store(file_);
+        store.setInt("TotalCoins", 10);
+        store.save();
+    }
+    const std::string before = readFile(file_);
+    PrefStore store(file_);
+    const std::string filler(1 << 20, 'x');
+    for (int i = 0; i < 17; ++i) store.setInt(filler + std::to_string(i), i);
+    for (int frame = 0; frame < 3; ++frame) {
+        store.save();
+        store.flush();
+        EXPECT_FALSE(store.dirty()) << "the same values are tried again every frame";
+    }
+    EXPECT_EQ(readFile(file_), before);
+    EXPECT_EQ(store.getInt(filler + "16"), 16);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], "prefs: cannot save " + file_.string() +
+                               ": the store would be larger than the 16 MiB a store may be; values are kept in "
+                               "memory and saved at the next change");
+    store.setInt("TotalCoins", 11);  // still too large: tried, refused, not logged again
+    store.save();
+    EXPECT_EQ(errors().size(), 1u);
+
+    for (int i = 0; i < 17; ++i) store.deleteKey(filler + std::to_string(i));
+    store.save();
+    store.flush();
+    EXPECT_EQ(PrefStore(file_).getInt("TotalCoins"), 11);
+    ASSERT_FALSE(linesAt(LogLevel::Info).empty());
+    EXPECT_NE(linesAt(LogLevel::Info).back().find("works again"), std::string::npos);
+}
+
+// The destructor is the last chance to hear that the newest values never
+// reached the disk; it speaks only then.
+TEST_F(PrefStoreTest, EndOfAStoreNamesChangesThatCouldNotBeSaved) {
+    struct Case {
+        const char* name;
+        // Breaks the data folder (or does nothing) after a first good save.
+        void (*spoil)(const fs::path& data);
+        bool repaired;  // and mends it before the last save
+        bool lost;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"allSaved", [](const fs::path&) {}, false, false, ""},
+        // Works even as root, which a folder's permissions do not stop.
+        {"folderReplacedByFile",
+         [](const fs::path& data) {
+             fs::remove_all(data);
+             writeFile(data, "not a folder");
+         },
+         false, true, "cannot create data folder"},
+        {"folderMadeReadOnly",
+         [](const fs::path& data) { fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec); }, false,
+         true, "cannot create prefs.json.tmp-"},
+        {"failedThenRepaired",
+         [](const fs::path& data) {
+             fs::remove_all(data);
+             writeFile(data, "not a folder");
+         },
+         true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "folderMadeReadOnly" && geteuid() == 0) continue;  // permissions do not bind root
+        const fs::path data = dir_ / c.name;
+        const fs::path file = data / "prefs.json";
+        lines_.clear();
+        {
+            PrefStore store(file);
+            store.setInt("TotalCoins", 10);
+            store.save();
+            store.flush();
+            c.spoil(data);
+            store.setInt("TotalCoins", 20);
+            store.save();
+            store.flush();
+            if (c.repaired) {
+                fs::remove(data);
+                fs::create_directory(data);
+                store.save();
+                store.flush();
+            }
+        }
+        std::error_code ec;
+        fs::permissions(data, fs::perms::owner_all, ec);
+        std::vector<std::string> exitLines;
+        for (const auto& line : errors())
+            if (line.find("could not be saved") != std::string::npos) exitLines.push_back(line);
+        if (!c.lost) {
+            EXPECT_TRUE(exitLines.empty()) << exitLines[0];
+            continue;
+        }
+        ASSERT_EQ(exitLines.size(), 1u);
+        EXPECT_EQ(exitLines[0].rfind("prefs: the last changes could not be saved to " + file.string() + " (" + c.why, 0),
+                  0u)
+            << exitLines[0];
+        const std::string tail = "); they are lost";
+        EXPECT_EQ(exitLines[0].substr(exitLines[0].size() - tail.size()), tail) << exitLines[0];
+        EXPECT_EQ(errors().back(), exitLines[0]) << "said at the very end";
+    }
+}
+
+// A save cut short leaves its temporary file. Those old enough to be no
+// running save's go at the next start; a fresh one may be another game's
+// save in progress on the same folder, and anything not made by a save stays.
+TEST_F(PrefStoreTest, LeftoverTemporaryFilesAreRemovedOnceNoSaveCanOwnThem) {
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool folder;
+        bool removed;
+    };
+    const std::vector<Leftover> leftovers = {
+        {"prefs.json.tmp-4242-7", true, false, true},
+        {"prefs.json.bak.tmp-4242-8", true, false, true},
+        {"prefs.json.tmp", true, false, true},  // the fixed name of older games
+        {"prefs.json.bak.tmp", true, false, true},
+        {"prefs.json.tmp-4242-9", false, false, false},  // a live save's, maybe
+        {"prefs.json.tmp-4242-10", true, true, false},
+        {"prefs.json.tmpfile", true, false, false},
+        {"prefs.json.tmp-", true, false, false},
+        {"other.json.tmp-4242-7", true, false, false},
+        {"prefs.json.corrupt-20240101T000000", true, false, false},
+    };
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+    for (const auto& l : leftovers) {
+        if (l.folder) fs::create_directory(dir_ / l.name);
+        else writeFile(dir_ / l.name, "{}");
+        if (l.old) fs::last_write_time(dir_ / l.name, old);
+    }
+    PrefStore store(file_);
+    for (const auto& l : leftovers)
+        EXPECT_EQ(fs::exists(dir_ / l.name), !l.removed) << l.name;
+    EXPECT_TRUE(errors().empty());
+}
+
+// Two games on one data folder, each saving hundreds of times while the
+// store is read over and over: every read is a whole store of one of them.
+TEST_F(PrefStoreTest, TwoGamesSavingIntoOneFolderNeverTearTheStore) {
+    constexpr int kKeys = 12;
+    const fs::path stop = dir_ / "stop";
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int errorLines = 0;
+            log::addSink([&](LogLevel level, std::string_view) { errorLines += level == LogLevel::Error; });
+            PrefStore store(file_);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int gen = 1; gen <= 300 || (!fs::exists(stop) && std::chrono::steady_clock::now() < deadline); ++gen) {
+                store.setInt("writer", writer);
+                for (int k = 0; k < kKeys; ++k) store.setInt("i" + std::to_string(k), gen);
+                store.setFloat("f", static_cast<float>(gen) + 0.5f);
+                store.save();
+                store.flush();
+            }
+            _exit(errorLines == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    // -1 when the text is not a whole store of one writer, else that writer.
+    auto writerOf = [&](const std::string& text) {
+        auto doc = nlohmann::json::parse(text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object() || doc.size() != 2) return -1;
+        const auto& ints = doc["ints"];
+        const auto& floats = doc["floats"];
+        if (!ints.is_object() || !floats.is_object() || ints.size() != kKeys + 1 || floats.size() != 1) return -1;
+        const int gen = ints.value("i0", -1);
+        for (int k = 0; k < kKeys; ++k)
+            if (ints.value("i" + std::to_string(k), -2) != gen) return -1;
+        if (floats.value("f", 0.0) != gen + 0.5) return -1;
+        return ints.value("writer", -1);
+    };
+    int reads = 0;
+    std::set<int> seen;
+    std::vector<std::string> bad;
+    int running = 2;
+    const auto enough = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running > 0) {
+        for (const fs::path& p : {file_, dir_ / "prefs.json.bak"}) {
+            std::ifstream in(p, std::ios::binary);
+            if (!in) continue;  // not written yet
+            std::stringstream ss;
+            ss << in.rdbuf();
+            const int writer = writerOf(ss.str());
+            ++reads;
+            if (writer == 1 || writer == 2) seen.insert(writer);
+            else if (bad.size() < 3) bad.push_back(p.filename().string() + ": \"" + ss.str().substr(0, 200) + "\"");
+        }
+        if ((reads >= 2000 && seen.size() == 2) || std::chrono::steady_clock::now() > enough) writeFile(stop, "");
+        for (pid_t& pid : writers) {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer logged an error";
+                pid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(bad, std::vector<std::string>{}) << "of " << reads << " reads";
+    EXPECT_EQ(seen, (std::set<int>{1, 2}));
+    EXPECT_GE(reads, 100);
+    EXPECT_GE(writerOf(readFile(file_)), 1);
+    EXPECT_EQ(tempFiles(dir_), std::vector<std::string>{});
 }
 
 std::size_t threadCount() {
