@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "app/data_folder_lock.h"
+#include "core/file_io.h"
 #include "driver/driver.h"
 #include "engine/runtime.h"
 #include "platform/window_app.h"
@@ -125,13 +126,21 @@ std::filesystem::path defaultSceneDir(const AppInfo& info) {
     return "scenes";
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+// A script or scene file named on the command line: longer than this is no
+// file anyone wrote or recorded (the scene loader has its own, same limit).
+constexpr std::size_t kMaxGivenFileBytes = 64u << 20;
+// How long a second game on the same data folder waits for the first to close.
+constexpr std::chrono::seconds kDataFolderPatience{30};
+
+// The file whole, or false with the reason (missing, not a regular file, too
+// large) in `why`.
+bool readFile(const std::string& path, std::size_t limit, std::string& out, std::string& why) {
+    switch (files::readWhole(path, limit, out, why)) {
+        case files::ReadResult::Ok: return true;
+        case files::ReadResult::Missing: why = "no such file"; return false;
+        case files::ReadResult::Failed: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -151,9 +160,9 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     std::filesystem::path sceneDir = args.sceneDir.empty() ? defaultSceneDir(info) : std::filesystem::path(args.sceneDir);
 
     if (!args.checkScene.empty()) {
-        std::string text;
-        if (!readFile(args.checkScene, text)) {
-            std::fprintf(stderr, "cannot read %s\n", args.checkScene.c_str());
+        std::string text, why;
+        if (!readFile(args.checkScene, kMaxGivenFileBytes, text, why)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", args.checkScene.c_str(), why.c_str());
             return 1;
         }
         RuntimeConfig config;
@@ -189,19 +198,30 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     window.frameStats = args.frameStats;
     window.width = args.width;
     window.height = args.height;
-    if (!args.headless && args.script.empty()) return platform::playInWindow(window);
-    std::string text;
-    if (!readFile(args.script, text)) {
-        std::fprintf(stderr, "%s: cannot read script %s\n", info.name.c_str(), args.script.c_str());
-        return 2;
-    }
+    // A script is read and checked whole before anything else: a typo fails
+    // at once, not after waiting for the data folder.
     std::vector<driver::Command> script;
-    try {
-        script = driver::parseScript(text);
-    } catch (const driver::ScriptError& e) {
-        std::fprintf(stdout, "# error: script %s %s\n", args.script.c_str(), e.what());
-        return 2;
+    if (!args.script.empty()) {
+        std::string text, why;
+        if (!readFile(args.script, kMaxGivenFileBytes, text, why)) {
+            std::fprintf(stderr, "%s: cannot read script %s: %s\n", info.name.c_str(), args.script.c_str(), why.c_str());
+            return 2;
+        }
+        try {
+            script = driver::parseScript(text);
+        } catch (const driver::ScriptError& e) {
+            std::fprintf(stdout, "# error: script %s %s\n", args.script.c_str(), e.what());
+            return 2;
+        }
     }
+    auto said = [&info](const std::string& line) { std::fprintf(stderr, "%s: %s\n", info.name.c_str(), line.c_str()); };
+    DataFolderLock::Taken folder = DataFolderLock::take(window.dataDir, kDataFolderPatience, said);
+    if (folder.inUse) {
+        said(folder.why);
+        return 1;
+    }
+    if (!folder.lock) said("warning: " + folder.why + "; playing on without a lock on the data folder");
+    if (!args.headless && args.script.empty()) return platform::playInWindow(window);
     if (!args.headless) return platform::runScriptInWindow(window, script, stdout);
     driver::DriverOptions options;
     options.dataDir = window.dataDir;
