@@ -38,13 +38,24 @@ bool toNumber(const std::string& s, double& out) {
 #endif
 }
 
-bool toCount(const std::string& s, double& out) {
+// A whole number from 0 to max; anything else (a fraction, a sign, a value
+// past max) is refused rather than wrapped or clamped.
+bool toCount(const std::string& s, double& out, long long max) {
     long long v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size() || v < 0) return false;
+    if (ec != std::errc() || ptr != s.data() + s.size() || v < 0 || v > max) return false;
     out = static_cast<double>(v);
     return true;
 }
+
+// The longest stretch one `wait` or `frames` line may run: a day of game time.
+// Longer is a typo, and would hold a bot or CI for hours.
+constexpr double kMaxWaitSeconds = 24 * 60 * 60;
+constexpr long long kMaxFrames = static_cast<long long>(kMaxWaitSeconds) * 60;
+// Memory the device may report, in MB: up to 1 TiB.
+constexpr long long kMaxMemoryMB = 1 << 20;
+// Ad failures queued by one `ads FORMAT fail N` line.
+constexpr long long kMaxAdFailures = 1000000;
 
 constexpr const char* kKeyNames = "up, down, left, right, w, a, s, d, space, enter, escape";
 
@@ -96,7 +107,8 @@ std::vector<Command> parseScript(std::string_view text) {
             c.text = w[1];
         } else if (verb == "memory") {
             need(2, "memory MB");
-            if (!toCount(w[1], c.number) || c.number <= 0) throw ScriptError(lineNo, "memory takes a size in MB");
+            if (!toCount(w[1], c.number, kMaxMemoryMB) || c.number <= 0)
+                throw ScriptError(lineNo, "memory takes a size in MB, 1 to " + std::to_string(kMaxMemoryMB));
             c.op = Op::Memory;
         } else if (verb == "ads") {
             const char* usage =
@@ -116,7 +128,8 @@ std::vector<Command> parseScript(std::string_view text) {
                 c.text2 = w[2];
                 if (w[2] == "fail") {
                     need(4, usage);
-                    if (!toCount(w[3], c.number)) throw ScriptError(lineNo, "fail takes a count");
+                    if (!toCount(w[3], c.number, kMaxAdFailures))
+                        throw ScriptError(lineNo, "fail takes a count, 0 to " + std::to_string(kMaxAdFailures));
                 } else {
                     need(3, usage);
                 }
@@ -146,11 +159,13 @@ std::vector<Command> parseScript(std::string_view text) {
             c.op = Op::Boot;
         } else if (verb == "wait") {
             need(2, "wait SECONDS");
-            if (!toNumber(w[1], c.number) || c.number < 0) throw ScriptError(lineNo, "wait takes seconds (0 or more)");
+            if (!toNumber(w[1], c.number) || c.number < 0 || c.number > kMaxWaitSeconds)
+                throw ScriptError(lineNo, "wait takes seconds, 0 to " + std::to_string(static_cast<long long>(kMaxWaitSeconds)));
             c.op = Op::Wait;
         } else if (verb == "frames") {
             need(2, "frames N");
-            if (!toCount(w[1], c.number)) throw ScriptError(lineNo, "frames takes a count");
+            if (!toCount(w[1], c.number, kMaxFrames))
+                throw ScriptError(lineNo, "frames takes a count, 0 to " + std::to_string(kMaxFrames));
             c.op = Op::Frames;
         } else if (verb == "call") {
             if (w.size() < 2) throw ScriptError(lineNo, "usage: call CLASS.OPERATION [ARG]");

@@ -33,7 +33,12 @@ TEST(Script, BadLinesNameTheirLine) {
     for (auto c : {Case{"boot\nfly away\n", 2}, Case{"wait\n", 1}, Case{"boot\nwait -1\n", 2},
                    Case{"ads banner maybe\n", 1}, Case{"ads interstitial fail\n", 1}, Case{"pref int K 1.5\n", 1},
                    Case{"\n\ncall NoDot\n", 3}, Case{"key down\n", 1}, Case{"frames 2x\n", 1},
-                   Case{"screenshot ../x\n", 1}, Case{"network online extra\n", 1}}) {
+                   Case{"screenshot ../x\n", 1}, Case{"network online extra\n", 1},
+                   // Stretches no run should take, and sizes no int holds.
+                   Case{"wait 1e300\n", 1}, Case{"wait 1e17\n", 1}, Case{"wait 86401\n", 1}, Case{"wait nan\n", 1},
+                   Case{"frames 5184001\n", 1}, Case{"frames 99999999999999999999\n", 1},
+                   Case{"memory 99999999999\n", 1}, Case{"memory 0\n", 1},
+                   Case{"ads banner fail 99999999999\n", 1}}) {
         try {
             parseScript(c.text);
             ADD_FAILURE() << "accepted: " << c.text;
@@ -41,4 +46,9 @@ TEST(Script, BadLinesNameTheirLine) {
             EXPECT_EQ(e.line, c.line) << c.text;
         }
     }
+    // The longest waits still allowed.
+    auto s = parseScript("wait 86400\nframes 5184000\nmemory 1048576\n");
+    EXPECT_EQ(s[0].number, 86400);
+    EXPECT_EQ(s[1].number, 5184000);
+    EXPECT_EQ(s[2].number, 1048576);
 }
