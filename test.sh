@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the address and
-# undefined-behaviour sanitizer build, a short fuzz run of the scene loader,
-# the web build with its browser tests, and a smoke run of the benchmarks.
+# Sets up, builds and runs every test: the Release build's tests, the same
+# tests under the address and undefined-behaviour sanitizers, the fuzz targets
+# on their corpora and briefly fuzzing, the web build with its browser tests,
+# and a smoke run of the benchmarks.
 #   ./test.sh --quick skips all but the first.
+# Its build folders are its own (build-test, build-asan, build-fuzz,
+# build-wasm) and configured with every option spelt out, so whatever
+# ./play.sh or a hand-made configuration left in build/ changes nothing here.
+# Warnings are errors in every one of them.
 set -euo pipefail
 cd "$(dirname "$0")"
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
 
-tools/install-deps.sh
+tools/install-deps.sh test
 
 passed=0
 failed=0
@@ -18,7 +23,7 @@ run_ctest() {
   local log
   log=$(mktemp)
   set +e
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
   local line total bad
@@ -34,10 +39,12 @@ run_ctest() {
   fi
 }
 
-echo "== build and tests"
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$jobs"
-run_ctest build
+common=(-G Ninja -DPEEKABOO_WERROR=ON)
+echo "== Release build and tests"
+cmake -S . -B build-test "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DPEEKABOO_TESTS=ON -DPEEKABOO_BENCH=ON \
+  -DPEEKABOO_FUZZ=OFF -DPEEKABOO_SANITIZE=OFF >/dev/null
+cmake --build build-test -j "$jobs"
+run_ctest build-test
 
 if [ "$quick" = 1 ]; then
   echo "$passed passed, $failed failed"
@@ -45,24 +52,44 @@ if [ "$quick" = 1 ]; then
 fi
 
 echo "== sanitizer build (address, undefined) and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEEKABOO_SANITIZE=ON -DPEEKABOO_BENCH=OFF >/dev/null
+cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DPEEKABOO_TESTS=ON -DPEEKABOO_BENCH=OFF \
+  -DPEEKABOO_FUZZ=OFF -DPEEKABOO_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-echo "== scene loader fuzzing (20 s)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPEEKABOO_FUZZ=ON \
-  -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target scene_loader_fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp tests/fuzz/corpus/* "$corpus"/
-build-fuzz/tests/fuzz/scene_loader_fuzz -max_total_time=20 -rss_limit_mb=2048 \
-  -artifact_prefix=build-fuzz/ "$corpus" 2>&1 | tail -n 2
+echo "== fuzz targets: every corpus input, then 20 s of fuzzing each"
+cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPEEKABOO_FUZZ=ON -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF -DPEEKABOO_SANITIZE=OFF >/dev/null
+fuzzers=(scene_loader pref_store script)
+cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]/%/_fuzz}"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in "${fuzzers[@]}"; do
+  # The kept corpus (every input that once crashed a target among them) is
+  # read, never written: what the short run finds goes to a scratch copy.
+  mkdir -p "$work/$f"
+  cp tests/fuzz/corpus/"$f"/* "$work/$f"/
+  if build-fuzz/tests/fuzz/"$f"_fuzz -runs=0 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/"$f"- \
+       "$work/$f" >"$work/$f.log" 2>&1 &&
+     build-fuzz/tests/fuzz/"$f"_fuzz -max_total_time=20 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/"$f"- \
+       "$work/$f" >>"$work/$f.log" 2>&1; then
+    passed=$((passed + 1))
+    echo "$f: $(ls tests/fuzz/corpus/"$f" | wc -l) kept inputs replayed, then $(grep -oE '^#[0-9]+' "$work/$f.log" | tail -n 1 | tr -d '#') runs"
+  else
+    failed=$((failed + 1))
+    tail -n 40 "$work/$f.log"
+    echo "${f}_fuzz found a fault; the input is in build-fuzz/$f-*"
+    echo "$passed passed, $failed failed"
+    exit 1
+  fi
+done
+unset UBSAN_OPTIONS
 
 echo "== web build and browser tests"
-PEEKABOO_JOBS=$jobs web/build.sh build-wasm
+PEEKABOO_JOBS=$jobs PEEKABOO_WERROR=ON web/build.sh build-wasm
 # The browser tests report in TAP; their counts join the totals.
 run_web_tests() {
   local log rc
@@ -98,9 +125,9 @@ else
 fi
 
 echo "== benchmarks (smoke run)"
-for b in build/bench/*_bench; do
+for b in build-test/bench/*_bench; do
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
-bench/cold_start.sh build
-bench/full_cycle.sh build
+bench/cold_start.sh build-test
+bench/full_cycle.sh build-test
 echo "$passed passed, $failed failed"

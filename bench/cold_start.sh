@@ -2,7 +2,7 @@
 # Headless cold start to the first frame, and peak memory of a headless run.
 # Usage: bench/cold_start.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-test}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 printf 'boot\nframes 1\n' > "$tmp/first-frame.script"

@@ -2,7 +2,7 @@
 # A scripted full cycle headless (splash, menu, two won levels, a won race) and
 # how many times faster than real time it runs. Usage: bench/full_cycle.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-test}
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -3,7 +3,7 @@
 # Mesa's software renderer (the smallest machine we aim at): the median of the
 # last 10 s of bench/seeking.script. Usage: bench/seeking_fps.sh [build-dir] [cores]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-test}
 cores=${2:-0,1}
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
