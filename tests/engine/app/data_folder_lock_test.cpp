@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -94,12 +95,27 @@ TEST(DataFolderLock, TwoGamesOnOneFolderNeverTearTheStore) {
     {
         std::ofstream s(script);
         s << "boot\n";
-        for (int i = 1; i <= 300; ++i) s << "pref int Polled " << i << "\nframes 1\n";
+        for (int i = 1; i <= 1500; ++i) s << "pref int Polled " << i << "\nframes 1\n";
     }
+    // Held here first, so both games are sure to meet a held folder, however
+    // fast they run; let go once both say they wait.
+    auto held = DataFolderLock::take(dir, 0ms, {});
+    ASSERT_TRUE(held.lock) << held.why;
     pid_t a = startGame(script, dir, work / "a.txt");
     pid_t b = startGame(script, dir, work / "b.txt");
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
+    auto said = [&](const char* out) {
+        std::string text, why;
+        engine::files::readWhole(work / out, 1 << 22, text, why);
+        return text.find("is in use by another game (process " + std::to_string(::getpid()) + "); waiting") !=
+               std::string::npos;
+    };
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         !(said("a.txt") && said("b.txt")) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(said("a.txt") && said("b.txt"));
+    held.lock.reset();
 
     int reads = 0, running = 2, statusA = -1, statusB = -1;
     while (running > 0) {
@@ -120,14 +136,10 @@ TEST(DataFolderLock, TwoGamesOnOneFolderNeverTearTheStore) {
     EXPECT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
     EXPECT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
     EXPECT_GT(reads, 0);
-    // One of them waited for the other and said so.
-    std::string outA, outB, why;
-    engine::files::readWhole(work / "a.txt", 1 << 22, outA, why);
-    engine::files::readWhole(work / "b.txt", 1 << 22, outB, why);
-    EXPECT_NE((outA + outB).find("is in use by another game"), std::string::npos);
-    std::string text;
+    RecordProperty("store_reads", reads);
+    std::string text, why;
     ASSERT_EQ(engine::files::readWhole(dir / "prefs.json", 1 << 20, text, why), engine::files::ReadResult::Ok);
-    EXPECT_EQ(nlohmann::json::parse(text)["ints"]["Polled"], 300);
+    EXPECT_EQ(nlohmann::json::parse(text)["ints"]["Polled"], 1500);
     fs::remove_all(dir);
     fs::remove_all(work);
 }
