@@ -88,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, engine::PrefStore::Value> expected;
     {
         engine::PrefStore store(file);
+        // The folder holds nothing else: no last good copy to fall back on.
+        using Outcome = engine::PrefStore::LoadOutcome;
+        const Outcome loaded = store.loadOutcome();
+        if (loaded != Outcome::Loaded && loaded != Outcome::DroppedKeys && loaded != Outcome::SetAside)
+            fail("the load says it did something no lone file can make it do");
+        if ((loaded == Outcome::DroppedKeys) != (store.droppedKeys() != 0))
+            fail("the load's outcome and its dropped keys disagree");
         for (const auto& [key, value] : store.entries()) {
             // Every entry reads back as what it holds, and as the fallback for
             // the other type.
@@ -112,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     errorLines = 0;
     engine::PrefStore reread(file);
-    if (errorLines != 0) fail("the store does not read the file it wrote");
+    if (errorLines != 0 || reread.loadOutcome() != engine::PrefStore::LoadOutcome::Loaded)
+        fail("the store does not read the file it wrote");
     if (!sameEntries(reread.entries(), expected)) fail("the store reads back other entries than it wrote");
     empty(dir);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "driver/script.h"
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!std::isfinite(c.number) || !std::isfinite(c.number2)) std::abort();
             using engine::driver::Op;
             if ((c.op == Op::Wait || c.op == Op::Frames || c.op == Op::Memory) && (c.number < 0 || c.number > 1e7))
+                std::abort();
+            if (c.op == Op::Stick && (std::fabs(c.number) > 1 || std::fabs(c.number2) > 1)) std::abort();
+            // A screenshot's name becomes a file in the data folder: never a path.
+            if (c.op == Op::Screenshot && (c.text.empty() || c.text.find_first_of("/\\.") != std::string::npos))
                 std::abort();
         }
     } catch (const engine::driver::ScriptError&) {

@@ -53,10 +53,17 @@
 // removed, and named in one error line; a refused write (storage off, quota
 // full) is a failed save as above. There the whole save happens in save().
 //
+// Where the document is kept is the storage's business
+// (engine/src/prefs/store_storage.h): the file above on the desktop, the item
+// above in the browser, or one a test hands over. The rules above are the
+// store's, the same for every storage. What the load did is also told by
+// loadOutcome(), beside its log line.
+//
 // Not thread-safe: one store is used from the game thread (its writer thread
 // sees only the text handed to it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,12 +74,35 @@
 
 namespace engine {
 
+namespace prefs {
+class StoreStorage;
+struct WriteOutcome;
+}  // namespace prefs
+
 class PrefStore {
 public:
     using Value = std::variant<int, float>;
 
+    // What the store found when it was made.
+    enum class LoadOutcome {
+        InMemory,            // no file: kept in memory only, nothing read
+        Missing,             // no store saved yet: empty
+        Loaded,              // read whole
+        DroppedKeys,         // read, but keys of the wrong kind dropped (droppedKeys())
+        SetAside,            // did not read: kept aside where the storage could; empty
+        RestoredFromBackup,  // did not read: kept aside, the last good copy used
+                             // (dirty() then); its own bad keys are dropped too
+        BackupSetAside,      // neither it nor the last good copy reads: both aside; empty
+        Unavailable,         // the storage cannot be used (no data folder, the browser's
+                             // storage off): empty, saves fail until it can
+        Failed,              // out of memory while loading: empty
+    };
+
     // An empty path keeps the store in memory only (tests, tools).
     explicit PrefStore(std::filesystem::path file = {});
+    // A store kept in `storage` (tests hand over storages of their own); none
+    // keeps it in memory only.
+    explicit PrefStore(std::unique_ptr<prefs::StoreStorage> storage);
     // Flushes, so the newest handed-over store is on disk when it returns.
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
@@ -101,27 +131,27 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    LoadOutcome loadOutcome() const { return loadOutcome_; }
+    // Keys dropped at the load for holding a value of the wrong kind, of the
+    // store or of the last good copy used in its place.
+    std::size_t droppedKeys() const { return droppedKeys_; }
+
 private:
-    struct Writer;
-    struct Outcome;
-
     void load();
+    void loadLastGood(std::string message);
     void set(const std::string& key, Value value);
-    void handOver(std::string text);
-    void takeOutcomes();
-    void report(const Outcome& outcome);
+    void takeFinished();
+    void report(const prefs::WriteOutcome& outcome);
 
+    std::unique_ptr<prefs::StoreStorage> storage_;  // none: in memory only
     std::filesystem::path file_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
-    // The file on disk was read whole: it may become the last good copy when
-    // the first save replaces it. The writer keeps track from then on.
-    bool fileGood_ = false;
-    // Counts the saves handed to the writer; a failed write asks for a retry
+    LoadOutcome loadOutcome_ = LoadOutcome::InMemory;
+    std::size_t droppedKeys_ = 0;
+    // Counts the saves handed to the storage; a failed write asks for a retry
     // only when no later save is on its way.
     std::uint64_t handedOver_ = 0;
-    // Made at the first save that writes; the file work and its results.
-    std::unique_ptr<Writer> writer_;
     // The last save failure already logged, so a frame loop retrying every frame
     // does not repeat it; empty after a save that worked.
     std::string saveError_;

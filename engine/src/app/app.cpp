@@ -44,16 +44,9 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
                  "  --help                  this text\n\n"
-                 "Script commands, one a line ('#' starts a comment):\n"
-                 "  network online|offline, memory MB, ads FORMAT POLICY, ads autoclose reward|skip|off,\n"
-                 "  analytics available|unavailable, pref int|float KEY VALUE, boot, wait SECONDS, frames N,\n"
-                 "  call CLASS.OPERATION [ARG], press|hold|release PATH, key up, enter TRIGGER BODY,\n"
-                 "  ad reward|skip|fail, claim-daily, prefs, active PATH, text PATH, scene, timescale,\n"
-                 "  screenshot NAME,\n"
-                 "  keys NAME... (held until the next keys line; keys none lets go; names: up, down, left,\n"
-                 "  right, w, a, s, d, space, enter, escape),\n"
-                 "  stick X Y (the on-screen stick held at X right, Y forward, each -1 to 1; stick 0 0 lets go)\n",
+                 "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
+    for (const std::string& line : driver::commandHelp()) std::fprintf(to, "  %s\n", line.c_str());
 }
 
 bool parseArgs(int argc, char** argv, Args& out, std::string& error) {

@@ -18,6 +18,8 @@ class Runtime;
 
 namespace engine::driver {
 
+class Session;
+
 class DriverError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -58,16 +60,11 @@ public:
     static constexpr double kStep = 1.0 / 60.0;
 
 private:
+    // Through the command table's entry for the command's op.
     void execute(const Command& c);
-    void runFrames(long long count);
-    void say(const std::string& line);
-    // One line into last-run.log, when it could be opened.
-    void writeRunLog(const std::string& line);
 
-    DriverOptions options_;
     std::FILE* out_;
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Session> session_;
 };
 
 }  // namespace engine::driver

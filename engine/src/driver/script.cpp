@@ -1,10 +1,12 @@
 #include "driver/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <utility>
+
+#include "driver/commands.h"
 
 namespace engine::driver {
 namespace {
@@ -22,7 +24,56 @@ std::vector<std::string> split(std::string_view line) {
     return words;
 }
 
-bool toNumber(const std::string& s, double& out) {
+// How many of the line's first words an entry's words are: all of them, or
+// none when they differ.
+std::size_t matchedWords(const std::vector<std::string>& line, std::string_view words) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i <= words.size(); ++n) {
+        std::size_t end = std::min(words.find(' ', i), words.size());
+        if (n >= line.size() || line[n] != words.substr(i, end - i)) return 0;
+        i = end + 1;
+    }
+    return n;
+}
+
+// The line's command: the entry naming most of its first words, so that
+// `ads autoclose ...` is that command and not `ads`.
+const CommandEntry* entryFor(const std::vector<std::string>& line) {
+    const CommandEntry* best = nullptr;
+    std::size_t bestWords = 0;
+    for (const CommandEntry& e : commandTable())
+        if (std::size_t n = matchedWords(line, e.words); n > bestWords) {
+            best = &e;
+            bestWords = n;
+        }
+    return best;
+}
+
+// Every form of the command a line names, as a usage error quotes them.
+std::string usageOf(const std::string& command) {
+    std::string usage;
+    for (const CommandEntry& e : commandTable())
+        if (e.words.substr(0, e.words.find(' ')) == command) {
+            if (!usage.empty()) usage += ", or ";
+            usage += e.usage;
+        }
+    return usage;
+}
+
+}  // namespace
+
+void ScriptLine::fail(const std::string& message) const { throw ScriptError(number_, message); }
+
+void ScriptLine::failUsage() const { fail("usage: " + usageOf(words_[0])); }
+
+void ScriptLine::oneOf(std::size_t i, std::initializer_list<std::string_view> choices, std::string_view usage) const {
+    for (std::string_view c : choices)
+        if (words_[i] == c) return;
+    fail("unknown choice \"" + words_[i] + "\"; usage: " + (usage.empty() ? usageOf(words_[0]) : std::string(usage)));
+}
+
+bool ScriptLine::number(std::size_t i, double& out) const {
+    const std::string& s = words_[i];
     const char* begin = s.data();
     const char* end = begin + s.size();
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
@@ -38,28 +89,14 @@ bool toNumber(const std::string& s, double& out) {
 #endif
 }
 
-// A whole number from 0 to max; anything else (a fraction, a sign, a value
-// past max) is refused rather than wrapped or clamped.
-bool toCount(const std::string& s, double& out, long long max) {
+bool ScriptLine::count(std::size_t i, double& out, long long max) const {
+    const std::string& s = words_[i];
     long long v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size() || v < 0 || v > max) return false;
     out = static_cast<double>(v);
     return true;
 }
-
-// The longest stretch one `wait` or `frames` line may run: a day of game time.
-// Longer is a typo, and would hold a bot or CI for hours.
-constexpr double kMaxWaitSeconds = 24 * 60 * 60;
-constexpr long long kMaxFrames = static_cast<long long>(kMaxWaitSeconds) * 60;
-// Memory the device may report, in MB: up to 1 TiB.
-constexpr long long kMaxMemoryMB = 1 << 20;
-// Ad failures queued by one `ads FORMAT fail N` line.
-constexpr long long kMaxAdFailures = 1000000;
-
-constexpr const char* kKeyNames = "up, down, left, right, w, a, s, d, space, enter, escape";
-
-}  // namespace
 
 std::optional<Key> keyFromName(std::string_view name) {
     static constexpr std::pair<std::string_view, Key> kKeys[] = {
@@ -83,176 +120,35 @@ std::vector<Command> parseScript(std::string_view text) {
         pos = end + 1;
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        auto w = split(raw);
-        if (w.empty()) {
+        auto words = split(raw);
+        if (words.empty()) {
             if (end == text.size()) break;
             continue;
         }
+        const CommandEntry* entry = entryFor(words);
+        if (!entry) throw ScriptError(lineNo, "unknown command \"" + words[0] + "\"");
         Command c{};
+        c.op = entry->op;
         c.line = lineNo;
-        const std::string& verb = w[0];
-        auto need = [&](std::size_t n, const char* usage) {
-            if (w.size() != n) throw ScriptError(lineNo, std::string("usage: ") + usage);
-        };
-        auto oneOf = [&](const std::string& word, std::initializer_list<const char*> options, const char* usage) {
-            for (const char* o : options)
-                if (word == o) return;
-            throw ScriptError(lineNo, "unknown choice \"" + word + "\"; usage: " + usage);
-        };
-
-        if (verb == "network") {
-            need(2, "network online|offline");
-            oneOf(w[1], {"online", "offline"}, "network online|offline");
-            c.op = Op::Network;
-            c.text = w[1];
-        } else if (verb == "memory") {
-            need(2, "memory MB");
-            if (!toCount(w[1], c.number, kMaxMemoryMB) || c.number <= 0)
-                throw ScriptError(lineNo, "memory takes a size in MB, 1 to " + std::to_string(kMaxMemoryMB));
-            c.op = Op::Memory;
-        } else if (verb == "ads") {
-            const char* usage =
-                "ads interstitial|rewarded|appopen|banner|mrec fill|nofill|fail N|fail-display, or ads autoclose "
-                "reward|skip|off";
-            if (w.size() >= 2 && w[1] == "autoclose") {
-                need(3, usage);
-                oneOf(w[2], {"reward", "skip", "off"}, usage);
-                c.op = Op::AdsAutoclose;
-                c.text = w[2];
-            } else {
-                if (w.size() < 3) throw ScriptError(lineNo, std::string("usage: ") + usage);
-                oneOf(w[1], {"interstitial", "rewarded", "appopen", "banner", "mrec"}, usage);
-                oneOf(w[2], {"fill", "nofill", "fail", "fail-display"}, usage);
-                c.op = Op::Ads;
-                c.text = w[1];
-                c.text2 = w[2];
-                if (w[2] == "fail") {
-                    need(4, usage);
-                    if (!toCount(w[3], c.number, kMaxAdFailures))
-                        throw ScriptError(lineNo, "fail takes a count, 0 to " + std::to_string(kMaxAdFailures));
-                } else {
-                    need(3, usage);
-                }
-            }
-        } else if (verb == "analytics") {
-            need(2, "analytics available|unavailable");
-            oneOf(w[1], {"available", "unavailable"}, "analytics available|unavailable");
-            c.op = Op::Analytics;
-            c.text = w[1];
-        } else if (verb == "pref") {
-            need(4, "pref int|float KEY VALUE");
-            oneOf(w[1], {"int", "float"}, "pref int|float KEY VALUE");
-            c.op = Op::Pref;
-            c.text = w[1];
-            c.text2 = w[2];
-            if (w[1] == "int") {
-                long long v = 0;
-                auto [ptr, ec] = std::from_chars(w[3].data(), w[3].data() + w[3].size(), v);
-                if (ec != std::errc() || ptr != w[3].data() + w[3].size() || v < INT32_MIN || v > INT32_MAX)
-                    throw ScriptError(lineNo, "pref int takes a whole number, found \"" + w[3] + "\"");
-                c.number = static_cast<double>(v);
-            } else if (!toNumber(w[3], c.number)) {
-                throw ScriptError(lineNo, "pref float takes a number, found \"" + w[3] + "\"");
-            }
-        } else if (verb == "boot") {
-            need(1, "boot");
-            c.op = Op::Boot;
-        } else if (verb == "wait") {
-            need(2, "wait SECONDS");
-            if (!toNumber(w[1], c.number) || c.number < 0 || c.number > kMaxWaitSeconds)
-                throw ScriptError(lineNo, "wait takes seconds, 0 to " + std::to_string(static_cast<long long>(kMaxWaitSeconds)));
-            c.op = Op::Wait;
-        } else if (verb == "frames") {
-            need(2, "frames N");
-            if (!toCount(w[1], c.number, kMaxFrames))
-                throw ScriptError(lineNo, "frames takes a count, 0 to " + std::to_string(kMaxFrames));
-            c.op = Op::Frames;
-        } else if (verb == "call") {
-            if (w.size() < 2) throw ScriptError(lineNo, "usage: call CLASS.OPERATION [ARG]");
-            if (w[1].find('.') == std::string::npos || w[1].front() == '.' || w[1].back() == '.')
-                throw ScriptError(lineNo, "call names CLASS.OPERATION, found \"" + w[1] + "\"");
-            c.op = Op::Call;
-            c.text = w[1];
-            if (w.size() > 2) {
-                // The argument is the rest of the line, so texts may hold spaces.
-                std::string_view rest = raw.substr(raw.find(w[1]) + w[1].size());
-                auto hash = rest.find(" #");
-                if (hash != std::string_view::npos) rest = rest.substr(0, hash);
-                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-                while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-                if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
-                c.text2 = std::string(rest);
-                c.hasArg = true;
-            }
-        } else if (verb == "press" || verb == "hold" || verb == "release") {
-            need(2, (verb + " PATH").c_str());
-            c.op = verb == "press" ? Op::Press : verb == "hold" ? Op::Hold : Op::Release;
-            c.text = w[1];
-        } else if (verb == "key") {
-            // A tap of the up arrow, as the races' key check wants; walking keys
-            // are held with `keys`.
-            need(2, "key up");
-            oneOf(w[1], {"up"}, "key up (hold other keys with keys NAME...)");
-            c.op = Op::Key;
-            c.text = w[1];
-        } else if (verb == "keys") {
-            if (w.size() < 2) throw ScriptError(lineNo, "usage: keys NAME... or keys none");
-            c.op = Op::Keys;
-            if (!(w.size() == 2 && w[1] == "none")) {
-                for (std::size_t k = 1; k < w.size(); ++k) {
-                    if (!keyFromName(w[k]))
-                        throw ScriptError(lineNo, "unknown key \"" + w[k] + "\"; keys are " + kKeyNames +
-                                                      " (or keys none)");
-                    c.words.push_back(w[k]);
-                }
-            }
-        } else if (verb == "stick") {
-            need(3, "stick X Y (each -1 to 1; stick 0 0 lets go)");
-            if (!toNumber(w[1], c.number) || !toNumber(w[2], c.number2) || c.number < -1 || c.number > 1 ||
-                c.number2 < -1 || c.number2 > 1)
-                throw ScriptError(lineNo, "stick takes X and Y, each a number from -1 to 1, found \"" + w[1] +
-                                              " " + w[2] + "\"");
-            c.op = Op::Stick;
-        } else if (verb == "enter") {
-            need(3, "enter TRIGGER_PATH BODY_PATH");
-            c.op = Op::Enter;
-            c.text = w[1];
-            c.text2 = w[2];
-        } else if (verb == "ad") {
-            need(2, "ad reward|skip|fail");
-            oneOf(w[1], {"reward", "skip", "fail"}, "ad reward|skip|fail");
-            c.op = Op::Ad;
-            c.text = w[1];
-        } else if (verb == "claim-daily") {
-            need(1, "claim-daily");
-            c.op = Op::ClaimDaily;
-        } else if (verb == "prefs") {
-            need(1, "prefs");
-            c.op = Op::Prefs;
-        } else if (verb == "active" || verb == "text") {
-            need(2, (verb + " PATH").c_str());
-            c.op = verb == "active" ? Op::Active : Op::Text;
-            c.text = w[1];
-        } else if (verb == "scene") {
-            need(1, "scene");
-            c.op = Op::Scene;
-        } else if (verb == "timescale") {
-            need(1, "timescale");
-            c.op = Op::Timescale;
-        } else if (verb == "screenshot") {
-            need(2, "screenshot NAME");
-            for (char ch : w[1])
-                if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'))
-                    throw ScriptError(lineNo, "a screenshot name is letters, digits, - and _");
-            c.op = Op::Screenshot;
-            c.text = w[1];
-        } else {
-            throw ScriptError(lineNo, "unknown command \"" + verb + "\"");
-        }
+        entry->parse(ScriptLine(lineNo, raw, std::move(words)), c);
         commands.push_back(std::move(c));
         if (end == text.size()) break;
     }
     return commands;
+}
+
+std::vector<std::string> commandHelp() {
+    // The usages line up in a column, but a long one does not push every help
+    // text to the right.
+    constexpr std::size_t kColumn = 32, kGap = 2;
+    std::vector<std::string> lines;
+    for (const CommandEntry& e : commandTable()) {
+        std::string line(e.usage);
+        line.append(line.size() + kGap <= kColumn ? kColumn - line.size() : kGap, ' ');
+        line += e.help;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace engine::driver

@@ -13,6 +13,8 @@
 
 namespace engine::driver {
 
+// A command's kind. The table in commands.cpp has an entry for each, in this
+// order, and checks that Stick is the last.
 enum class Op {
     Network,        // text: online | offline
     Memory,         // number: MB
@@ -63,5 +65,9 @@ public:
 };
 
 std::vector<Command> parseScript(std::string_view text);
+
+// One line a command, "USAGE  what it does", in the order of the driver's
+// command table: what --help lists.
+std::vector<std::string> commandHelp();
 
 }  // namespace engine::driver

@@ -33,7 +33,7 @@ bool loaded();
 
 #ifndef __EMSCRIPTEN__
 
-// Exactly the functions the renderer uses: one more call in renderer.cpp means
+// Exactly the functions the renderer uses: one more call in any of its units means
 // one more line here (and its macro below); the link fails until both are there.
 #define ENGINE_GL_FUNCTIONS(X)                                                                                         \
     X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)                    \

@@ -134,4 +134,14 @@ ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection,
     return out;
 }
 
+std::size_t castingSun(const RenderView& view) {
+    std::size_t best = 0;
+    float bright = -1;
+    for (std::size_t i = 0; i < view.sunLights.size(); ++i) {
+        const Color& c = view.sunLights[i].color;
+        if (float b = c.r + c.g + c.b; b > bright) bright = b, best = i;
+    }
+    return best;
+}
+
 }  // namespace engine::gfx

@@ -10,6 +10,7 @@
 // Pure CPU work, no GL.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -63,6 +64,10 @@ private:
     bool affordable_ = true;
     double lastMedian_ = 0;
 };
+
+// The sun that casts: the brightest of the view's suns (its index; 0 when
+// there is none). The lit shaders get it first.
+std::size_t castingSun(const RenderView& view);
 
 ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection, const Bounds& casters,
                       int mapSize = kShadowMapSize, float maxDistance = kShadowDistance);

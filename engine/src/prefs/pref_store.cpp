@@ -1,47 +1,45 @@
+// The preference store: its values, the document they are kept in (checked
+// on the way in, written on the way out) and every log line about it. Where the
+// document is kept is a storage's business (store_storage.h); the rules here
+// are the same for all of them.
+//
+// Index of this file:
+// [SECTION] Limits and log text
+// [SECTION] Reading a document
+// [SECTION] Writing a document
+// [SECTION] Making and loading a store
+// [SECTION] Values
+// [SECTION] Saving and reporting
+
 #include "engine/pref_store.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
-
-#ifdef __EMSCRIPTEN__
-#include "platform/web_storage.h"
-#else
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include "core/file_io.h"
-#endif
+#include "prefs/store_storage.h"
 
 namespace engine {
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using prefs::Document;
+using prefs::DocumentRead;
+using prefs::KeptAside;
+using prefs::kMaxDocumentBytes;
 
-// A real store is well under a kilobyte; anything this big is not ours, and
-// reading it whole could exhaust memory on a small device. Saves keep under it
-// too, so the game never writes a store it would refuse at the next start.
-constexpr std::size_t kMaxFileBytes = 16u << 20;
+//-----------------------------------------------------------------------------
+// [SECTION] Limits and log text
+//-----------------------------------------------------------------------------
 
 // A store nests two levels ({"ints": {key: 1}}). The parser builds and frees
 // values without recursion, but turning a value back into text (error lines)
@@ -57,7 +55,7 @@ constexpr std::size_t kNamedKeys = 3;
 // A parser message quotes the token it stopped at, which may be the whole file.
 constexpr std::size_t kMessageBytes = 200;
 
-std::string sizeLimitText() { return std::to_string(kMaxFileBytes >> 20) + " MiB"; }
+std::string sizeLimitText() { return std::to_string(kMaxDocumentBytes >> 20) + " MiB"; }
 
 std::string countOf(std::size_t n, const char* thing) {
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
@@ -196,6 +194,10 @@ std::string cleanJsonMessage(const std::string& what) {
     }
     return escaped(text, kMessageBytes, false);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Reading a document
+//-----------------------------------------------------------------------------
 
 // Whether brackets outside strings nest deeper than `limit`: one pass, no
 // recursion. Strings are skipped as the parser reads them, so up to the point
@@ -347,14 +349,37 @@ std::string droppedLine(const std::string& where, const StoreText& st, std::size
     return line;
 }
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-    return buf;
+// What a kept-aside document's fate adds to the load line, after the document
+// was named: "moved it aside to prefs.json.corrupt-...; ".
+std::string keptAsideText(const KeptAside& kept) {
+    switch (kept.kind) {
+        case KeptAside::Kind::Moved: return "moved it aside to " + kept.name + "; ";
+        case KeptAside::Kind::NotMoved: return "could not move it aside (" + kept.why + "); ";
+        case KeptAside::Kind::Copied: return "kept it as " + kept.name + "; ";
+        case KeptAside::Kind::NotCopied: return "could not keep a copy (" + kept.why + "); ";
+        case KeptAside::Kind::Nothing: break;
+    }
+    return {};
 }
+
+// The same for the last good copy, said after why it does not read either.
+std::string keptAsideCopyText(const KeptAside& kept) {
+    switch (kept.kind) {
+        case KeptAside::Kind::Moved: return ", moved it aside to " + kept.name;
+        case KeptAside::Kind::Copied: return ", kept it as " + kept.name;
+        default: return {};
+    }
+}
+
+// Parses what the storage read: true when it is a store (some keys perhaps
+// dropped), false with why when it is missing or not a store at all.
+bool readStore(DocumentRead& read, StoreText& out) {
+    return read.kind == DocumentRead::Kind::Found && parseStore(read.text, out, read.why);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Writing a document
+//-----------------------------------------------------------------------------
 
 std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     Json doc = {{"ints", Json::object()}, {"floats", Json::object()}};
@@ -375,368 +400,27 @@ std::string serialize(const std::map<std::string, PrefStore::Value>& values) {
     return doc.dump(2) + "\n";
 }
 
-#ifndef __EMSCRIPTEN__
-std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-fs::path withSuffix(const fs::path& file, std::string_view suffix) {
-    fs::path out = file;
-    out += std::string(suffix);
-    return out;
-}
-
-// A temporary file this old belongs to no save still running: a save writes
-// and renames its file within moments of creating it. Only such files are
-// removed at load, so a game starting beside another one on the same data
-// folder never pulls a file from under the other's save.
-constexpr std::time_t kStaleTempSeconds = 10 * 60;
-
-// Names tried for one temporary file before the save gives up: a name is only
-// taken by a file some crashed game left, or one planted there.
-constexpr int kTempAttempts = 16;
-
-fs::path folderOf(const fs::path& file) {
-    fs::path dir = file.parent_path();
-    return dir.empty() ? fs::path(".") : dir;
-}
-
-// A temporary name beside `target` that no other save uses, in this process or
-// another: the process id tells games apart, the counter the saves of one game
-// (several stores may save one file from their own threads). The name is made
-// exclusively by the caller, so one taken anyway is skipped, never shared.
-fs::path tempName(const fs::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    return withSuffix(target, ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-}
-
-// The temporary names in log lines, the same for every save of this game, so
-// the same failure repeated every frame is still logged once.
-std::string tempLabel(const fs::path& target) {
-    return target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-*";
-}
-
-// A temporary file of this save, removed when the save fails before it is
-// renamed into place, whatever step failed.
-struct TempPath {
-    fs::path path;
-    bool made = false;
-    TempPath() = default;
-    TempPath(const TempPath&) = delete;
-    TempPath& operator=(const TempPath&) = delete;
-    ~TempPath() {
-        if (made) ::unlink(path.c_str());
-    }
-};
-
-// Moves an unreadable file out of the way under a name that is not taken yet,
-// so it is kept for a look later and the next save cannot overwrite it.
-std::optional<fs::path> setAside(const fs::path& file, std::string& why) {
-    const std::string stamp = utcStamp();
-    fs::path target = withSuffix(file, ".corrupt-" + stamp);
-    for (int n = 1;; ++n) {
-        std::error_code ec;
-        bool taken = fs::exists(fs::symlink_status(target, ec));
-        if (!taken) break;
-        target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
-    }
-    if (::rename(file.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        why = errnoText(err);
-        return std::nullopt;
-    }
-    return target;
-}
-
-// Removes what saves cut short (the game killed, the power gone) left behind:
-// the temporary files of the store and of its last good copy, under the names
-// of this game and of older ones (a fixed ".tmp"), once they are old enough
-// to be no live save's. Only regular files: anything else there was not made
-// by a save.
-void removeStaleTemps(const fs::path& file) {
-    const std::string base = file.filename().string();
-    const std::string families[] = {base + ".tmp", base + ".bak.tmp"};
-    const std::time_t now = std::time(nullptr);
-    std::error_code ec;
-    for (fs::directory_iterator it(folderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        bool ours = false;
-        for (const std::string& family : families)
-            ours = ours || name == family || (name.size() > family.size() + 1 && name.rfind(family + "-", 0) == 0);
-        if (!ours) continue;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < kStaleTempSeconds) continue;
-        ::unlink(it->path().c_str());
-    }
-}
-
-enum class Load { Missing, Ok, Bad };
-
-Load loadFile(const fs::path& file, StoreText& out, std::string& why) {
-    std::string text;
-    // readWhole refuses a FIFO, a device or a folder at once, never waiting.
-    switch (files::readWhole(file, kMaxFileBytes, text, why)) {
-        case files::ReadResult::Missing: return Load::Missing;
-        case files::ReadResult::Failed: return Load::Bad;
-        case files::ReadResult::Ok: break;
-    }
-    return parseStore(text, out, why) ? Load::Ok : Load::Bad;
-}
-
-// Writes data under a temporary name of its own, syncs it and renames it over
-// target, so target is at every moment either its old or its new complete
-// content, whoever else saves into the same folder meanwhile.
-bool replaceDurably(const fs::path& target, const std::string& data, std::string& why) {
-    const std::string label = tempLabel(target);
-    files::OutFile out;
-    TempPath temp;
-    std::string ioWhy;
-    for (int attempt = 0; !temp.made; ++attempt) {
-        temp.path = tempName(target);
-        if (out.open(temp.path, files::OutFile::Mode::CreateNew, ioWhy)) {
-            temp.made = true;
-        } else {
-            // Taken (left by a crashed game whose id came back, or planted):
-            // the next name. Anything else fails every name alike.
-            struct stat st {};
-            const bool taken = ::lstat(temp.path.c_str(), &st) == 0;
-            if (!taken || attempt + 1 >= kTempAttempts) {
-                why = "cannot create " + label + ": " + ioWhy;
-                return false;
-            }
-        }
-    }
-    if (!out.write(data, ioWhy)) {
-        why = "cannot write " + label + ": " + ioWhy;
-        return false;
-    }
-    if (!out.sync(ioWhy)) {
-        why = "cannot sync " + label + ": " + ioWhy;
-        return false;
-    }
-    if (!out.close(ioWhy)) {
-        why = "cannot close " + label + ": " + ioWhy;
-        return false;
-    }
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        why = "cannot rename " + label + " to " + target.filename().string() + ": " + errnoText(err);
-        return false;
-    }
-    temp.made = false;
-    return true;
-}
-
-// Gives the store file a second name, the last good copy, just before a new
-// file replaces it. A second name costs no write and no flush: the file was
-// flushed when it was written and is never written again, as every save
-// writes a new file and renames it over. False, with why, where the folder
-// has no second names (some shared or FAT folders).
-bool linkAsCopy(const fs::path& file, const fs::path& copy, std::string& why) {
-    const std::string label = tempLabel(copy);
-    TempPath temp;
-    for (int attempt = 0; !temp.made; ++attempt) {
-        temp.path = tempName(copy);
-        // link() never follows anything at the new name: it fails when the
-        // name is taken, and then the next one is tried.
-        if (::link(file.c_str(), temp.path.c_str()) == 0) {
-            temp.made = true;
-        } else if (const int err = errno; err != EEXIST || attempt + 1 >= kTempAttempts) {
-            why = "cannot link " + file.filename().string() + " as " + label + ": " + errnoText(err);
-            return false;
-        }
-    }
-    if (::rename(temp.path.c_str(), copy.c_str()) != 0) {
-        const int err = errno;
-        why = "cannot rename " + label + " to " + copy.filename().string() + ": " + errnoText(err);
-        return false;
-    }
-    // temp still removes its name: when another game has just linked the same
-    // store as the copy, both names are one file, and rename() then leaves
-    // both in place. Otherwise the name is gone already.
-    return true;
-}
-
-// Puts one store's text on disk. False when the store is not on disk; true with
-// `why` set when it is but the last good copy could not be refreshed. fileGood
-// says the file on disk now is a whole store (read whole, or written here).
-bool writeStore(const fs::path& file, const std::string& data, bool& fileGood, std::string& why) {
-    const fs::path dir = folderOf(file);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        why = "cannot create data folder " + dir.string() + ": " + ec.message();
-        return false;
-    }
-    // One flush a save: the frame loop saves at the end of every frame that
-    // changed a value, and each flush holds up the writer (a few hundred
-    // microseconds on our machines), which then writes the newest store only.
-    // The file is flushed before its rename, so a crash leaves the old or the
-    // new store, never a torn one; the previous store, complete and flushed,
-    // stays as the last good copy.
-    const fs::path backup = withSuffix(file, ".bak");
-    std::string backupWhy;
-    bool backupOk = fileGood && linkAsCopy(file, backup, backupWhy);
-    if (!replaceDurably(file, data, why)) return false;
-    fileGood = true;
-    if (!backupOk) {
-        // No good store on disk before this one (the first save, or one set
-        // aside as unreadable), or no second names here: the copy is written out.
-        backupWhy.clear();
-        backupOk = replaceDurably(backup, data, backupWhy);
-    }
-    why = backupOk ? std::string() : "could not refresh the last good copy: " + backupWhy;
-    return true;
-}
-#endif
-
-#ifdef __EMSCRIPTEN__
-// In a browser the store is one localStorage item named after the store's file
-// ("peekaboo-house/prefs.json"), holding the same JSON document the desktop
-// file holds. setItem replaces the item whole, so a tab that dies mid-save
-// leaves the old or the new store, and no spare copy is needed.
-
-enum class ItemResult { Missing, Ok, Bad };
-
-ItemResult readItem(const std::string& key, std::string& text, std::string& why) {
-    switch (platform::web::readItem(key, text, why)) {
-        case platform::web::ItemRead::Missing: return ItemResult::Missing;
-        case platform::web::ItemRead::Refused: why = "the browser refuses its storage: " + why; return ItemResult::Bad;
-        case platform::web::ItemRead::Found: break;
-    }
-    if (text.size() > kMaxFileBytes) {
-        why = "the item is far too large for a preference store";
-        return ItemResult::Bad;
-    }
-    return ItemResult::Ok;
-}
-
-using platform::web::storageKey;
-using platform::web::writeItem;
-
-// A bad item is kept under a name of its own for a look later (when the quota
-// allows) and removed, so the game starts with an empty store. True when the
-// item read whole.
-bool loadItem(const fs::path& file, std::map<std::string, PrefStore::Value>& values) {
-    const std::string key = storageKey(file);
-    std::string text, why;
-    StoreText st;
-    switch (readItem(key, text, why)) {
-        case ItemResult::Missing: values.clear(); return false;
-        case ItemResult::Ok:
-            if (parseStore(text, st, why)) {
-                values = std::move(st.values);
-                if (st.droppedCount != 0) log::error(droppedLine("localStorage item " + key, st, values.size()));
-                return true;
-            }
-            break;
-        case ItemResult::Bad: break;
-    }
-    values.clear();
-    std::string message = "prefs: cannot read localStorage item " + key + " (" + why + "); ";
-    if (!text.empty()) {
-        const std::string aside = key + ".corrupt-" + utcStamp();
-        std::string asideWhy;
-        if (writeItem(aside, &text, asideWhy)) message += "kept it as " + aside + "; ";
-        else message += "could not keep a copy (" + asideWhy + "); ";
-        std::string removeWhy;
-        writeItem(key, nullptr, removeWhy);
-    }
-    message += "starting with an empty store";
-    log::error(message);
-    return false;
-}
-#endif
-
 }  // namespace
 
-struct PrefStore::Outcome {
-    std::uint64_t save = 0;  // which handed-over save
-    bool saved = false;      // the store is on disk (why may still tell of its spare copy)
-    std::string why;
-    // Worth a look by the game thread soon: a failure, or a change in what
-    // the last write had to say.
-    bool notable = false;
-    // A failure the same values may get past (the disk full, the folder back):
-    // the frame loop tries again. A store too large to write waits for a change.
-    bool retry = true;
-};
+//-----------------------------------------------------------------------------
+// [SECTION] Making and loading a store
+//-----------------------------------------------------------------------------
 
-#ifdef __EMSCRIPTEN__
-struct PrefStore::Writer {};
-#else
-// The file work of one store, on a thread of its own. The game thread hands
-// over finished text and takes back outcomes, both under the mutex; the file
-// state (file, fileGood, lastWhy) belongs to whoever does the file work: the
-// thread once started, before that the game thread.
-struct PrefStore::Writer {
-    struct Job {
-        std::uint64_t save = 0;
-        std::string text;
-    };
+PrefStore::PrefStore(std::filesystem::path file)
+    : PrefStore(file.empty() ? nullptr : prefs::makePlatformStorage(file)) {}
 
-    Writer(fs::path file, bool fileGood) : file(std::move(file)), fileGood(fileGood) {
-        // At most the running write and the one queued behind it finish between
-        // two looks by the game thread.
-        outcomes.reserve(4);
-    }
-
-    Outcome write(std::uint64_t save, const std::string& text);
-    void run();
-
-    const fs::path file;
-    bool fileGood;
-    std::string lastWhy;
-
-    std::mutex mutex;
-    std::condition_variable wake;  // a job is queued, or stop
-    std::condition_variable idle;  // a job finished
-    std::optional<Job> queued;
-    bool busy = false;
-    bool stop = false;
-    std::vector<Outcome> outcomes;
-    // Set with a notable outcome: dirty() then has the frame loop call save().
-    std::atomic<bool> attention{false};
-    std::thread thread;
-
-    bool toldNoThread = false;  // game thread only
-};
-
-PrefStore::Outcome PrefStore::Writer::write(std::uint64_t save, const std::string& text) {
-    Outcome out;
-    out.save = save;
+PrefStore::PrefStore(std::unique_ptr<prefs::StoreStorage> storage) : storage_(std::move(storage)) {
+    if (!storage_) return;
+    file_ = storage_->file();
     try {
-        out.saved = writeStore(file, text, fileGood, out.why);
+        load();
     } catch (const std::exception& e) {
-        out.saved = false;
-        out.why = e.what();
-    }
-    out.notable = !out.saved || out.why != lastWhy;
-    lastWhy = out.why;
-    return out;
-}
-
-void PrefStore::Writer::run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        wake.wait(lock, [this] { return stop || queued.has_value(); });
-        if (!queued) return;
-        Job job = std::move(*queued);
-        queued.reset();
-        busy = true;
-        lock.unlock();
-        Outcome outcome = write(job.save, job.text);
-        lock.lock();
-        busy = false;
-        if (outcome.notable) attention = true;
-        try {
-            outcomes.push_back(std::move(outcome));
-        } catch (const std::bad_alloc&) {
-            // Beyond the reserved room and out of memory: only a log line is lost.
-        }
-        idle.notify_all();
+        // Only memory exhaustion gets here; the game still starts.
+        values_.clear();
+        loadOutcome_ = LoadOutcome::Failed;
+        log::error("prefs: cannot load " + file_.string() + ": " + e.what() + "; starting with an empty store");
     }
 }
-#endif
 
 PrefStore::~PrefStore() {
     try {
@@ -749,89 +433,80 @@ PrefStore::~PrefStore() {
     } catch (const std::exception&) {
         // Reporting the last outcome ran out of memory; the file work is done.
     }
-#ifndef __EMSCRIPTEN__
-    if (writer_ && writer_->thread.joinable()) {
-        {
-            std::lock_guard lock(writer_->mutex);
-            writer_->stop = true;
-        }
-        writer_->wake.notify_one();
-        writer_->thread.join();
-    }
-#endif
-}
-
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
-    if (file_.empty()) return;
-    try {
-        load();
-    } catch (const std::exception& e) {
-        // Only memory exhaustion gets here; the game still starts.
-        values_.clear();
-        log::error("prefs: cannot load " + file_.string() + ": " + e.what() + "; starting with an empty store");
-    }
+    // The storage goes with the store, its writer with it.
 }
 
 void PrefStore::load() {
-#ifdef __EMSCRIPTEN__
-    // Unused here: setItem replaces the item whole, so no last good copy is kept.
-    fileGood_ = loadItem(file_, values_);
-#else
-    std::error_code ec;
-    fs::path dir = file_.parent_path();
-    if (!dir.empty()) {
-        fs::create_directories(dir, ec);
-        if (ec) {
-            log::error("prefs: cannot create data folder " + dir.string() + ": " + ec.message() +
-                       "; values stay in memory until it can be written");
-            return;
-        }
-    }
-    removeStaleTemps(file_);
-
     std::string why;
+    if (!storage_->open(why)) {
+        loadOutcome_ = LoadOutcome::Unavailable;
+        log::error("prefs: " + why + "; values stay in memory until it can be written");
+        return;
+    }
+    DocumentRead read = storage_->read(Document::Current);
+    if (read.kind == DocumentRead::Kind::Missing) {
+        loadOutcome_ = LoadOutcome::Missing;
+        return;
+    }
     StoreText st;
-    switch (loadFile(file_, st, why)) {
-        case Load::Missing: values_.clear(); return;
-        case Load::Ok:
-            values_ = std::move(st.values);
-            fileGood_ = true;
-            // The file is ours, with a value or two of the wrong kind: those
-            // keys are gone, the rest is kept and the file stays where it is.
-            if (st.droppedCount != 0) log::error(droppedLine(file_.string(), st, values_.size()));
-            return;
-        case Load::Bad: break;
+    if (readStore(read, st)) {
+        values_ = std::move(st.values);
+        storage_->currentIsWhole();
+        droppedKeys_ = st.droppedCount;
+        loadOutcome_ = droppedKeys_ != 0 ? LoadOutcome::DroppedKeys : LoadOutcome::Loaded;
+        // The document is ours, with a value or two of the wrong kind: those
+        // keys are gone, the rest is kept and the document stays where it is.
+        if (droppedKeys_ != 0) log::error(droppedLine(storage_->name(Document::Current), st, values_.size()));
+        return;
     }
     values_.clear();
 
-    std::string message = "prefs: cannot read " + file_.string() + " (" + why + "); ";
-    std::string asideWhy;
-    if (auto aside = setAside(file_, asideWhy)) message += "moved it aside to " + aside->filename().string() + "; ";
-    else message += "could not move it aside (" + asideWhy + "); ";
+    std::string message = "prefs: cannot read " + storage_->name(Document::Current) + " (" + read.why + "); ";
+    if (read.kind == DocumentRead::Kind::Refused) {
+        // Nothing there can be looked at, kept or restored.
+        loadOutcome_ = LoadOutcome::Unavailable;
+        log::error(message + "starting with an empty store");
+        return;
+    }
+    message += keptAsideText(storage_->keepAside(Document::Current, read.text));
+    if (!storage_->keepsLastGood()) {
+        loadOutcome_ = LoadOutcome::SetAside;
+        log::error(message + "starting with an empty store");
+        return;
+    }
+    loadLastGood(std::move(message));
+}
 
-    const fs::path backup = withSuffix(file_, ".bak");
-    std::string backupWhy;
+// The current document did not read and is out of the way; `message` names it.
+void PrefStore::loadLastGood(std::string message) {
+    DocumentRead read = storage_->read(Document::LastGood);
+    const std::string copy = storage_->shortName(Document::LastGood);
     StoreText restored;
-    switch (loadFile(backup, restored, backupWhy)) {
-        case Load::Missing: message += "no last good copy, starting with an empty store"; break;
-        case Load::Ok:
-            values_ = std::move(restored.values);
-            // Write the recovered values back under the proper name soon.
-            dirty_ = true;
-            message += "restored " + std::to_string(values_.size()) + " keys from the last good copy " +
-                       backup.filename().string();
-            break;
-        case Load::Bad: {
-            message += "the last good copy " + backup.filename().string() + " cannot be read either (" + backupWhy + ")";
-            if (auto aside = setAside(backup, asideWhy)) message += ", moved it aside to " + aside->filename().string();
-            message += "; starting with an empty store";
-            break;
-        }
+    if (read.kind == DocumentRead::Kind::Missing) {
+        loadOutcome_ = LoadOutcome::SetAside;
+        message += "no last good copy, starting with an empty store";
+    } else if (readStore(read, restored)) {
+        values_ = std::move(restored.values);
+        droppedKeys_ = restored.droppedCount;
+        loadOutcome_ = LoadOutcome::RestoredFromBackup;
+        // Write the recovered values back under the proper name soon.
+        dirty_ = true;
+        message += "restored " + std::to_string(values_.size()) + " keys from the last good copy " + copy;
+    } else {
+        loadOutcome_ = LoadOutcome::BackupSetAside;
+        message += "the last good copy " + copy + " cannot be read either (" + read.why + ")";
+        if (read.kind != DocumentRead::Kind::Refused)
+            message += keptAsideCopyText(storage_->keepAside(Document::LastGood, read.text));
+        message += "; starting with an empty store";
     }
     log::error(message);
-    if (restored.droppedCount != 0) log::error(droppedLine(backup.string(), restored, values_.size()));
-#endif
+    if (restored.droppedCount != 0)
+        log::error(droppedLine(storage_->name(Document::LastGood), restored, values_.size()));
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Values
+//-----------------------------------------------------------------------------
 
 int PrefStore::getInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);
@@ -879,106 +554,52 @@ void PrefStore::deleteAll() {
     dirty_ = true;
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Saving and reporting
+//-----------------------------------------------------------------------------
+
 void PrefStore::save() {
-    takeOutcomes();
+    takeFinished();
     if (!dirty_) return;
-    if (file_.empty()) {
+    if (!storage_) {
         dirty_ = false;
         return;
     }
     try {
         std::string text = serialize(values_);
-        if (text.size() > kMaxFileBytes) {
+        const std::uint64_t save = ++handedOver_;
+        dirty_ = false;
+        if (text.size() > kMaxDocumentBytes) {
             // Written, it would be refused as not ours at the next start, and
             // every key with it. The same values never fit, so there is no
             // retry every frame; the next change tries again.
-            const std::uint64_t save = ++handedOver_;
-            dirty_ = false;
-            report(Outcome{save, false, "the store would be larger than the " + sizeLimitText() + " a store may be",
-                           true, false});
+            report(prefs::WriteOutcome{
+                save, false, "the store would be larger than the " + sizeLimitText() + " a store may be", false});
             return;
         }
-#ifdef __EMSCRIPTEN__
-        // The page has no threads to spare, and setItem is quick: saved here.
-        const std::uint64_t save = ++handedOver_;
-        dirty_ = false;
-        std::string refused;
-        if (writeItem(storageKey(file_), &text, refused)) report(Outcome{save, true, {}, false});
-        else report(Outcome{save, false, "the browser's storage refused it: " + refused, true});
-#else
-        handOver(std::move(text));
-#endif
+        // A storage that writes at once (the page has no threads to spare, and
+        // setItem is quick) says so here; the file's writer says so later.
+        if (auto done = storage_->write(save, std::move(text))) report(*done);
     } catch (const std::exception& e) {
         // Only memory exhaustion gets here; the values wait for the next save.
         dirty_ = true;
-        report(Outcome{handedOver_, false, e.what(), true});
+        report(prefs::WriteOutcome{handedOver_, false, e.what(), true});
     }
 }
 
 void PrefStore::flush() {
-#ifndef __EMSCRIPTEN__
-    if (writer_) {
-        std::unique_lock lock(writer_->mutex);
-        writer_->idle.wait(lock, [this] { return !writer_->queued && !writer_->busy; });
-    }
-#endif
-    takeOutcomes();
+    if (storage_) storage_->flush();
+    takeFinished();
 }
 
-bool PrefStore::dirty() const {
-#ifndef __EMSCRIPTEN__
-    if (writer_ && writer_->attention.load()) return true;
-#endif
-    return dirty_;
+bool PrefStore::dirty() const { return dirty_ || (storage_ && storage_->hasNews()); }
+
+void PrefStore::takeFinished() {
+    if (!storage_) return;
+    for (const prefs::WriteOutcome& o : storage_->takeFinished()) report(o);
 }
 
-#ifdef __EMSCRIPTEN__
-void PrefStore::handOver(std::string) {}
-
-void PrefStore::takeOutcomes() {}
-#else
-void PrefStore::handOver(std::string text) {
-    if (!writer_) writer_ = std::make_unique<Writer>(file_, fileGood_);
-    Writer& w = *writer_;
-    const std::uint64_t save = ++handedOver_;
-    dirty_ = false;
-    if (!w.thread.joinable()) {
-        try {
-            w.thread = std::thread([&w] { w.run(); });
-        } catch (const std::system_error& e) {
-            // A process out of threads still saves, on this thread; the next
-            // save asks for the thread again.
-            if (!w.toldNoThread) log::warning(std::string("prefs: no writer thread (") + e.what() + "); saving on the game thread");
-            w.toldNoThread = true;
-            report(w.write(save, text));
-            return;
-        }
-    }
-    {
-        std::lock_guard lock(w.mutex);
-        // A write that has not started yet is stale: this text holds all of it.
-        w.queued = Writer::Job{save, std::move(text)};
-    }
-    w.wake.notify_one();
-}
-
-void PrefStore::takeOutcomes() {
-    if (!writer_) return;
-    std::vector<Outcome> finished;
-    {
-        std::lock_guard lock(writer_->mutex);
-        if (writer_->outcomes.empty()) return;
-        finished.reserve(writer_->outcomes.size());
-        for (Outcome& o : writer_->outcomes) finished.push_back(std::move(o));
-        // clear() keeps the room the writer reserved, so posting never allocates.
-        writer_->outcomes.clear();
-        writer_->attention = false;
-    }
-    for (const Outcome& o : finished) report(o);
-}
-#endif
-
-void PrefStore::report(const Outcome& outcome) {
+void PrefStore::report(const prefs::WriteOutcome& outcome) {
     const std::string& why = outcome.why;
     // Only the newest save says whether the values in memory are on disk; an
     // older one that worked says nothing about them.

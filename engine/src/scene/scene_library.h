@@ -2,6 +2,33 @@
 // include fragment files), templates as prefabs/NAME.prefab. Everything a load
 // builds is checked before the runtime sees it, so a broken file never replaces
 // the running scene.
+//
+// The scene file format (JSON, comments allowed):
+//
+//   NAME.scene     { "scene": "NAME", "include": ["NAME/levels.scene"], "objects": [ OBJECT... ] }
+//   fragment       { "include": [...], "objects": [...] }       (a file named by an include)
+//   prefabs/T.prefab   OBJECT                                   (a template, also placed with "prefab")
+//
+//   OBJECT: { "name": "Door", "tag": "Baby", "active": true,
+//             "position": [x, y, z], "rotation": [x, y, z] (degrees), "scale": s or [x, y, z],
+//             "components": [ { "class": "Button", "enabled": true, FIELD: VALUE... } ],
+//             "children": [ OBJECT... ] }
+//   a placed prefab: { "prefab": "HidingPlace", "name": "Wardrobe", "position": [...],
+//             "set": { "Lid:AnimationController.speed": 2, "Tamsel_HidePlaceID.hideIndex": 3, "Lid:active": false },
+//             "components": [...], "children": [...] }     (components and children are added)
+//
+// References name objects by path: "Panel/Button" starts at the root of the
+// prefab the field belongs to (the scene's roots for objects written in a scene
+// file), "/Canvas/Panel" always at the scene's roots, "." is the prefab's root.
+// A component field takes the path of an object that carries such a component.
+// A scene event is a list of { "on": PATH, "call": "Class.Operation", "arg": VALUE }.
+//
+// The loader's units, beside this header:
+//   scene_json         a file's text parsed into a tree, within the limits of one file
+//   scene_document.h   a parsed file as the library keeps it
+//   scene_description  the trees read into descriptions: includes, prefabs, overrides
+//   scene_build        descriptions made into objects, references and events resolved
+//   scene_library      the documents kept while their files are unchanged, the loads
 #pragma once
 
 #include <cstdint>
@@ -17,6 +44,11 @@ namespace engine {
 
 class Object;
 class Scene;
+
+namespace scene {
+class SceneBuild;
+class SceneDescriber;
+}  // namespace scene
 
 class SceneError : public std::runtime_error {
 public:
@@ -42,7 +74,8 @@ public:
     struct Document;
 
 private:
-    friend class SceneBuild;
+    friend class scene::SceneBuild;
+    friend class scene::SceneDescriber;
     const Document& document(const std::string& relativePath);
     const Document& adopt(const std::string& label, std::string_view text);
     void checkTemplate(const std::string& name);

@@ -52,3 +52,34 @@ TEST(Script, BadLinesNameTheirLine) {
     EXPECT_EQ(s[1].number, 5184000);
     EXPECT_EQ(s[2].number, 1048576);
 }
+
+TEST(Script, ErrorsQuoteTheCommandsUsage) {
+    const std::string ads =
+        "ads interstitial|rewarded|appopen|banner|mrec fill|nofill|fail N|fail-display, or ads autoclose "
+        "reward|skip|off";
+    struct Case {
+        const char* text;
+        std::string message;
+    };
+    for (const Case& c : {
+             // A command of two forms quotes both, whichever form the line took.
+             Case{"ads banner\n", "line 1: usage: " + ads},
+             Case{"ads autoclose\n", "line 1: usage: " + ads},
+             Case{"ads autoclose maybe\n", "line 1: unknown choice \"maybe\"; usage: " + ads},
+             Case{"boot\nhold\n", "line 2: usage: hold PATH"},
+             Case{"boot now\n", "line 1: usage: boot"},
+             Case{"key down\n", "line 1: unknown choice \"down\"; usage: key up (hold other keys with keys NAME...)"},
+             Case{"keys w jump\n",
+                  "line 1: unknown key \"jump\"; keys are up, down, left, right, w, a, s, d, space, enter, escape "
+                  "(or keys none)"},
+             Case{"wait 86401\n", "line 1: wait takes seconds, 0 to 86400"},
+             Case{"frobnicate\n", "line 1: unknown command \"frobnicate\""},
+         }) {
+        try {
+            parseScript(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.what(), c.message) << c.text;
+        }
+    }
+}

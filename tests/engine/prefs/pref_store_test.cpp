@@ -1,3 +1,14 @@
+// The preference store's tests: the file storage on a real data folder, and
+// the browser's storage on a stand-in of the page's localStorage.
+//
+// Index of this file:
+// [SECTION] Helpers and the fixture
+// [SECTION] Values and saves
+// [SECTION] Loading what does not read
+// [SECTION] Saves that fail, race or grow too large
+// [SECTION] Leftovers, two games, the writer thread and kills
+// [SECTION] The page's localStorage, on a stand-in
+
 #include "engine/pref_store.h"
 
 #include <algorithm>
@@ -8,6 +19,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,11 +39,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "prefs/store_storage.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Helpers and the fixture
+//-----------------------------------------------------------------------------
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -122,6 +141,10 @@ protected:
     std::set<std::thread::id> lineThreads_;  // the sinks are not thread-safe: the test's only
 };
 
+//-----------------------------------------------------------------------------
+// [SECTION] Values and saves
+//-----------------------------------------------------------------------------
+
 TEST_F(PrefStoreTest, ValuesAndTypesSurviveReopenBitForBit) {
     std::map<std::string, PrefStore::Value> expected = {
         {"TotalCoins", 120},
@@ -149,6 +172,7 @@ TEST_F(PrefStoreTest, ValuesAndTypesSurviveReopenBitForBit) {
     }
     {
         PrefStore store(file_);
+        EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Missing);
         for (const auto& [key, value] : expected) {
             if (std::holds_alternative<int>(value)) store.setInt(key, std::get<int>(value));
             else store.setFloat(key, std::get<float>(value));
@@ -157,6 +181,8 @@ TEST_F(PrefStoreTest, ValuesAndTypesSurviveReopenBitForBit) {
         EXPECT_FALSE(store.dirty());
     }
     PrefStore reopened(file_);
+    EXPECT_EQ(reopened.loadOutcome(), PrefStore::LoadOutcome::Loaded);
+    EXPECT_EQ(reopened.droppedKeys(), 0u);
     ASSERT_EQ(reopened.entries().size(), expected.size());
     for (const auto& [key, value] : expected) {
         auto it = reopened.entries().find(key);
@@ -171,6 +197,7 @@ TEST_F(PrefStoreTest, ValuesAndTypesSurviveReopenBitForBit) {
 
 TEST_F(PrefStoreTest, MissingKeysAndOtherTypeReadAsFallback) {
     PrefStore store;  // in memory
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::InMemory);
     EXPECT_EQ(store.getInt("TotalCoins"), 0);
     EXPECT_EQ(store.getFloat("gunsFiller"), 0.0f);
     EXPECT_EQ(store.getInt("MY_REWARD_KEY", 9), 9);
@@ -245,6 +272,7 @@ TEST_F(PrefStoreTest, CreatesMissingDataFolder) {
     fs::path nested = dir_ / "a" / "b" / "prefs.json";
     PrefStore store(nested);
     EXPECT_TRUE(fs::is_directory(nested.parent_path()));
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Missing);
     store.setInt("k", 3);
     store.save();
     store.flush();
@@ -264,6 +292,10 @@ TEST_F(PrefStoreTest, KeyThatIsNotUtf8IsRefused) {
     store.flush();
     EXPECT_EQ(PrefStore(file_).getInt("good"), 2);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Loading what does not read
+//-----------------------------------------------------------------------------
 
 struct CorruptCase {
     const char* name;
@@ -319,6 +351,8 @@ TEST_F(PrefStoreTest, UnreadableFileIsSetAsideAndLastGoodCopyUsed) {
 
             PrefStore store(file_);
 
+            EXPECT_EQ(store.loadOutcome(),
+                      withBackup ? PrefStore::LoadOutcome::RestoredFromBackup : PrefStore::LoadOutcome::SetAside);
             auto aside = corruptFiles(dir_);
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_TRUE(isSetAsideName(aside[0].filename().string())) << aside[0];
@@ -373,6 +407,7 @@ TEST_F(PrefStoreTest, EveryShapeOfOurLayoutReads) {
         lines_.clear();
         writeFile(file_, c.content);
         PrefStore store(file_);
+        EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Loaded);
         EXPECT_TRUE(errors().empty()) << errors()[0];
         EXPECT_TRUE(corruptFiles(dir_).empty());
         ASSERT_EQ(store.entries().size(), c.expected.size());
@@ -428,6 +463,8 @@ TEST_F(PrefStoreTest, KeyOfTheWrongKindIsDroppedAloneAndTheRestKept) {
 
         PrefStore store(file_);
 
+        EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::DroppedKeys);
+        EXPECT_EQ(store.droppedKeys(), 1u);
         EXPECT_EQ(store.getInt("Good"), 5);
         EXPECT_EQ(store.getFloat("Fine"), 0.25f);
         EXPECT_EQ(store.entries().size(), 2u);
@@ -450,6 +487,8 @@ TEST_F(PrefStoreTest, ManyKeysOfTheWrongKindShareOneLine) {
     for (int i = 0; i < 10; ++i) ints += ", \"bad" + std::to_string(i) + "\": \"x\"";
     writeFile(file_, "{\"ints\": {" + ints + "}}");
     PrefStore store(file_);
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::DroppedKeys);
+    EXPECT_EQ(store.droppedKeys(), 10u);
     EXPECT_EQ(store.entries().size(), 1u);
     ASSERT_EQ(errors().size(), 1u);
     const std::string line = errors()[0];
@@ -501,12 +540,13 @@ TEST_F(PrefStoreTest, StoreThatIsNoRegularFileIsRefusedAtOnceAndSetAside) {
             if (lines.size() != 1) status |= 2;
             else if (lines[0].find(c.reason) == std::string::npos || lines[0].find("from the last good copy") == std::string::npos)
                 status |= 4;
+            if (store.loadOutcome() != PrefStore::LoadOutcome::RestoredFromBackup) status |= 8;
             _exit(status);
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_FALSE(WIFSIGNALED(status)) << "the store blocked at start";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 last good copy not restored, 2 error line count, 4 line wording";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 last good copy not restored, 2 error line count, 4 line wording, 8 outcome";
         auto aside = corruptFiles(dir_);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(c.isIt(aside[0])) << aside[0];
@@ -527,6 +567,7 @@ TEST_F(PrefStoreTest, TheLastGoodCopyIsTheStoreBeforeTheLatestSave) {
     writeFile(file_, "{\"ints\": {\"TotalCoins\": ");
     lines_.clear();
     PrefStore reopened(file_);
+    EXPECT_EQ(reopened.loadOutcome(), PrefStore::LoadOutcome::RestoredFromBackup);
     EXPECT_EQ(reopened.getInt("TotalCoins"), 250);
     ASSERT_EQ(errors().size(), 1u);
     // The next saves start the chain again from the restored store.
@@ -543,6 +584,7 @@ TEST_F(PrefStoreTest, UnreadableLastGoodCopyIsSetAsideToo) {
     writeFile(file_, "{");
     writeFile(dir_ / "prefs.json.bak", "{\"ints\": 5}");
     PrefStore store(file_);
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::BackupSetAside);
     EXPECT_TRUE(store.entries().empty());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("last good copy prefs.json.bak cannot be read"), std::string::npos) << errors()[0];
@@ -559,12 +601,17 @@ TEST_F(PrefStoreTest, RepeatedCorruptionKeepsEveryFile) {
         std::string text = "broken " + std::to_string(i);
         writeFile(file_, text);
         PrefStore store(file_);
+        EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::SetAside);
         contents.insert(text);
     }
     std::set<std::string> kept;
     for (const auto& p : corruptFiles(dir_)) kept.insert(readFile(p));
     EXPECT_EQ(kept, contents);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Saves that fail, race or grow too large
+//-----------------------------------------------------------------------------
 
 TEST_F(PrefStoreTest, FailedSaveKeepsValuesAndRetries) {
     {
@@ -604,6 +651,7 @@ TEST_F(PrefStoreTest, DataFolderThatCannotExistKeepsStoreInMemory) {
     writeFile(dir_ / "file", "x");
     fs::path impossible = dir_ / "file" / "data" / "prefs.json";
     PrefStore store(impossible);
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Unavailable);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("cannot create data folder"), std::string::npos) << errors()[0];
     store.setInt("k", 1);
@@ -876,6 +924,10 @@ TEST_F(PrefStoreTest, EndOfAStoreNamesChangesThatCouldNotBeSaved) {
     }
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Leftovers, two games, the writer thread and kills
+//-----------------------------------------------------------------------------
+
 // A save cut short leaves its temporary file. Those old enough to be no
 // running save's go at the next start; a fresh one may be another game's
 // save in progress on the same folder, and anything not made by a save stays.
@@ -905,6 +957,7 @@ TEST_F(PrefStoreTest, LeftoverTemporaryFilesAreRemovedOnceNoSaveCanOwnThem) {
         if (l.old) fs::last_write_time(dir_ / l.name, old);
     }
     PrefStore store(file_);
+    EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Missing);
     for (const auto& l : leftovers)
         EXPECT_EQ(fs::exists(dir_ / l.name), !l.removed) << l.name;
     EXPECT_TRUE(errors().empty());
@@ -1054,6 +1107,7 @@ TEST_F(PrefStoreTest, KilledWriterLeavesAWholeGeneration) {
 
         SCOPED_TRACE("trial " + std::to_string(trial));
         PrefStore store(file_);
+        EXPECT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Loaded);
         int gen = generationOf(store);
         ASSERT_GE(gen, last) << "torn or older store";
         PrefStore backup(dir_ / "prefs.json.bak");
@@ -1069,6 +1123,273 @@ TEST_F(PrefStoreTest, KilledWriterLeavesAWholeGeneration) {
     }
     // Every kill landed among the saves, after the writer made progress.
     EXPECT_EQ(advanced, 80);
+}
+
+
+//-----------------------------------------------------------------------------
+// [SECTION] The page's localStorage, on a stand-in
+//-----------------------------------------------------------------------------
+
+// What the page's localStorage does to the store: items by name, a quota on all
+// of them together that refuses a setItem past it, and storage that can be off
+// altogether (every call refused, as in a private window that forbids it).
+struct Page {
+    std::map<std::string, std::string> items;
+    std::size_t quota = 5u << 20;  // bytes of names and texts, as the browsers count them roughly
+    bool off = false;
+
+    std::size_t used() const {
+        std::size_t n = 0;
+        for (const auto& [key, text] : items) n += key.size() + text.size();
+        return n;
+    }
+    bool setItem(const std::string& key, const std::string& text, std::string& why) {
+        if (off) {
+            why = "SecurityError: The operation is insecure.";
+            return false;
+        }
+        auto it = items.find(key);
+        const std::size_t before = it == items.end() ? 0 : key.size() + it->second.size();
+        if (used() - before + key.size() + text.size() > quota) {
+            why = "QuotaExceededError: Setting the value of '" + key + "' exceeded the quota.";
+            return false;
+        }
+        items[key] = text;
+        return true;
+    }
+    std::optional<std::string> item(const std::string& key) const {
+        auto it = items.find(key);
+        return it == items.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+};
+
+constexpr const char* kPageFile = "/peekaboo-house/prefs.json";
+constexpr const char* kPageItem = "peekaboo-house/prefs.json";
+
+// The store's storage in the browser, over a Page: one item replaced whole by
+// every write, no last good copy, an item that does not read copied aside
+// when the quota allows and removed.
+class PageStorage final : public prefs::StoreStorage {
+public:
+    explicit PageStorage(Page& page) : page_(page) {}
+
+    const fs::path& file() const override { return file_; }
+    std::string name(prefs::Document) const override { return "localStorage item peekaboo-house/prefs.json"; }
+    std::string shortName(prefs::Document) const override { return kPageItem; }
+    bool keepsLastGood() const override { return false; }
+    bool open(std::string&) override { return true; }
+
+    prefs::DocumentRead read(prefs::Document) override {
+        prefs::DocumentRead out;
+        if (page_.off) {
+            out.kind = prefs::DocumentRead::Kind::Refused;
+            out.why = "the browser refuses its storage: SecurityError: The operation is insecure.";
+        } else if (auto text = page_.item(kPageItem)) {
+            out.kind = prefs::DocumentRead::Kind::Found;
+            out.text = *text;
+        }
+        return out;
+    }
+    prefs::KeptAside keepAside(prefs::Document, const std::string& text) override {
+        prefs::KeptAside out;
+        if (text.empty()) return out;
+        const std::string aside = std::string(kPageItem) + ".corrupt-" + prefs::asideStamp();
+        if (page_.setItem(aside, text, out.why)) {
+            out.kind = prefs::KeptAside::Kind::Copied;
+            out.name = aside;
+        } else {
+            out.kind = prefs::KeptAside::Kind::NotCopied;
+        }
+        page_.items.erase(kPageItem);
+        return out;
+    }
+    void currentIsWhole() override {}
+
+    std::optional<prefs::WriteOutcome> write(std::uint64_t save, std::string text) override {
+        std::string why;
+        if (page_.setItem(kPageItem, text, why)) return prefs::WriteOutcome{save, true, {}, true};
+        return prefs::WriteOutcome{save, false, "the browser's storage refused it: " + why, true};
+    }
+    void flush() override {}
+    std::vector<prefs::WriteOutcome> takeFinished() override { return {}; }
+    bool hasNews() const override { return false; }
+
+private:
+    Page& page_;
+    const fs::path file_ = kPageFile;
+};
+
+// <item>.corrupt-yyyymmddThhmmss
+bool isKeptItemName(const std::string& name) {
+    const std::string prefix = std::string(kPageItem) + ".corrupt-";
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 15) return false;
+    const std::string stamp = name.substr(prefix.size());
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        if (i == 8 ? stamp[i] != 'T' : (stamp[i] < '0' || stamp[i] > '9')) return false;
+    return true;
+}
+
+std::vector<std::string> keptItems(const Page& page) {
+    std::vector<std::string> out;
+    for (const auto& [key, text] : page.items)
+        if (key.find(".corrupt-") != std::string::npos) out.push_back(key);
+    return out;
+}
+
+// What is stored decides what the game starts with; what does not read is
+// named in one line, kept aside whole when the quota has room, and removed.
+TEST_F(PrefStoreTest, PageItemIsLoadedOrKeptAsideAndTheGameStarts) {
+    using LO = PrefStore::LoadOutcome;
+    const std::string broken = R"({"ints": {"TotalCoins": 12)";
+    const std::string good = R"({"ints": {"TotalCoins": 321}, "floats": {"gunsFiller": 0.5}})";
+    const std::string cannotRead = std::string("prefs: cannot read localStorage item ") + kPageItem + " (";
+    struct Case {
+        const char* name;
+        std::optional<std::string> item;  // none: nothing stored yet
+        bool off = false;                 // storage refused altogether
+        bool roomForCopy = true;          // the quota takes a copy of the item
+        LO outcome;
+        std::size_t entries;
+        std::string lineStart;  // of the one error line; empty: no line
+        std::string lineEnd;
+        std::string lineHas;
+        bool itemStays;  // the item is left as it was
+    };
+    const std::vector<Case> cases = {
+        {"nothingStored", std::nullopt, false, true, LO::Missing, 0, "", "", "", true},
+        {"goodItem", good, false, true, LO::Loaded, 2, "", "", "", true},
+        {"corruptItem", broken, false, true, LO::SetAside, 0, cannotRead, "; starting with an empty store",
+         "parse error", false},
+        {"corruptItemQuotaFull", broken, false, false, LO::SetAside, 0, cannotRead, "; starting with an empty store",
+         "); could not keep a copy (QuotaExceededError: Setting the value of 'peekaboo-house/prefs.json.corrupt-",
+         false},
+        {"flatLayout", R"({"TotalCoins": 777, "TotalLevelUnlocked": 4})", false, true, LO::SetAside, 0, cannotRead,
+         "; starting with an empty store", "(unknown member \"TotalCoins\" and 1 more: a store holds only", false},
+        {"nestedTooDeep", "{\"ints\":{\"a\":" + nested(20000, "[", "", "]") + "}}", false, true, LO::SetAside, 0,
+         cannotRead, "; starting with an empty store", "(it nests more than 64 levels deep, and a store nests 2); kept it as ",
+         false},
+        // Nothing in it to look at later: left for the next save to replace.
+        {"emptyItem", "", false, true, LO::SetAside, 0, cannotRead + "the file is empty); starting with an empty store",
+         "", "", true},
+        {"storageOff", good, true, true, LO::Unavailable, 0,
+         cannotRead + "the browser refuses its storage: SecurityError: The operation is insecure.); "
+                      "starting with an empty store",
+         "", "", true},
+        {"oneValueOfTheWrongKind", R"({"ints": {"TotalCoins": 321, "TotalLevelUnlocked": "four"}, "floats": {}})", false,
+         true, LO::DroppedKeys, 1,
+         std::string("prefs: dropped 1 key of localStorage item ") + kPageItem +
+             " that does not read: int \"TotalLevelUnlocked\" is not a 32-bit integer (found \"four\"); the other 1 key is kept",
+         "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear();
+        Page page;
+        page.items["peekaboo-house/device-id"] = std::string(32, 'a');
+        if (c.item) page.items[kPageItem] = *c.item;
+        if (!c.roomForCopy) page.quota = page.used();
+        page.off = c.off;
+        const Page before = page;
+
+        PrefStore store(std::make_unique<PageStorage>(page));
+
+        EXPECT_EQ(store.loadOutcome(), c.outcome);
+        EXPECT_EQ(store.file(), fs::path(kPageFile));
+        EXPECT_EQ(store.entries().size(), c.entries);
+        if (c.entries != 0) {
+            EXPECT_EQ(store.getInt("TotalCoins"), 321);
+        }
+        EXPECT_FALSE(store.dirty()) << "no last good copy to write back";
+        if (c.lineStart.empty()) {
+            EXPECT_TRUE(errors().empty()) << errors()[0];
+        } else {
+            ASSERT_EQ(errors().size(), 1u);
+            const std::string line = errors()[0];
+            EXPECT_EQ(line.rfind(c.lineStart, 0), 0u) << line;
+            if (!c.lineEnd.empty()) {
+                EXPECT_NE(line.find(c.lineEnd), std::string::npos) << line;
+            }
+            EXPECT_NE(line.find(c.lineHas), std::string::npos) << line;
+        }
+        EXPECT_EQ(page.item("peekaboo-house/device-id"), before.item("peekaboo-house/device-id"));
+        EXPECT_EQ(page.item(kPageItem), c.itemStays ? c.item : std::nullopt);
+        const auto kept = keptItems(page);
+        const bool copied = !c.itemStays && c.roomForCopy;
+        ASSERT_EQ(kept.size(), copied ? 1u : 0u);
+        if (copied) {
+            EXPECT_TRUE(isKeptItemName(kept[0])) << kept[0];
+            EXPECT_EQ(page.item(kept[0]), c.item);
+            EXPECT_NE(errors()[0].find("; kept it as " + kept[0] + "; starting with an empty store"), std::string::npos)
+                << errors()[0];
+        }
+    }
+}
+
+// A refused setItem (a full quota, storage off) is a failed save like a full
+// disk: the values stay, the frame loop retries, the line is said once, a save
+// that works again says so, and a store ending unsaved names what is lost.
+TEST_F(PrefStoreTest, RefusedPageWriteIsAFailedSaveRetriedUntilTheStorageTakesIt) {
+    struct Case {
+        const char* name;
+        void (*refuse)(Page&);
+        void (*allow)(Page&);  // none: the storage never takes it
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"quotaFull", [](Page& p) { p.quota = p.used(); }, [](Page& p) { p.quota = 5u << 20; },
+         "QuotaExceededError: Setting the value of 'peekaboo-house/prefs.json' exceeded the quota."},
+        {"storageOff", [](Page& p) { p.off = true; }, [](Page& p) { p.off = false; },
+         "SecurityError: The operation is insecure."},
+        {"quotaFullToTheEnd", [](Page& p) { p.quota = p.used(); }, nullptr,
+         "QuotaExceededError: Setting the value of 'peekaboo-house/prefs.json' exceeded the quota."},
+    };
+    const std::string stored = R"({"ints": {"TotalCoins": 10}, "floats": {}})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear();
+        Page page;
+        page.items[kPageItem] = stored;
+        const std::string refused = std::string("prefs: cannot save ") + kPageFile +
+                                    ": the browser's storage refused it: " + c.why +
+                                    "; values are kept in memory and saved later";
+        {
+            PrefStore store(std::make_unique<PageStorage>(page));
+            ASSERT_EQ(store.loadOutcome(), PrefStore::LoadOutcome::Loaded);
+            c.refuse(page);
+            store.setInt("TotalCoins", 20);
+            for (int frame = 0; frame < 5; ++frame) {
+                if (store.dirty()) store.save();
+                // Said in save() itself: the page writes at once.
+                ASSERT_EQ(errors().size(), 1u);
+                EXPECT_TRUE(store.dirty()) << "a refused write never asked for a retry";
+            }
+            EXPECT_EQ(errors()[0], refused);
+            EXPECT_EQ(store.getInt("TotalCoins"), 20);
+            EXPECT_EQ(page.item(kPageItem), stored) << "a refused write touched the item";
+
+            if (c.allow) {
+                c.allow(page);
+                store.save();
+                EXPECT_FALSE(store.dirty());
+                ASSERT_FALSE(linesAt(LogLevel::Info).empty());
+                EXPECT_EQ(linesAt(LogLevel::Info).back(), std::string("prefs: saving ") + kPageFile + " works again");
+                auto doc = nlohmann::json::parse(page.item(kPageItem).value_or("null"));
+                EXPECT_EQ(doc["ints"]["TotalCoins"], 20);
+            }
+        }
+        std::vector<std::string> lost;
+        for (const auto& line : errors())
+            if (line.find("could not be saved") != std::string::npos) lost.push_back(line);
+        if (c.allow) {
+            EXPECT_EQ(errors().size(), 1u);
+            EXPECT_TRUE(lost.empty()) << lost[0];
+        } else {
+            ASSERT_EQ(lost.size(), 1u);
+            EXPECT_EQ(lost[0], std::string("prefs: the last changes could not be saved to ") + kPageFile +
+                                   " (the browser's storage refused it: " + c.why + "); they are lost");
+            EXPECT_EQ(errors().back(), lost[0]);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// What the driver's commands act on: the game's runtime with its stand-in
+// services, the output, and what earlier lines left behind (booted, keys held).
+// A Driver owns one for its run; the command table's handlers reach it.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/platform_services.h"
+#include "core/file_io.h"
+#include "driver/driver.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
+
+namespace engine::driver {
+
+class Session {
+public:
+    Session(DriverOptions options, std::FILE* out);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const DriverOptions& options() const { return options_; }
+    Runtime& runtime() { return *runtime_; }
+    PlatformServices& services() { return *services_; }
+
+    // An answer of the driver: "# line" on the output and in last-run.log.
+    void say(const std::string& line);
+    void needBoot() const;
+    void runFrames(long long count);
+    Object& objectAt(const std::string& path);
+
+    // The one live component of `type` in the loaded scenes (the active one
+    // and Persistent). None or several is an error, worded by
+    // `wrongCount(found)` ("no on-screen stick", "3 on-screen sticks") and
+    // ending "in the loaded scenes".
+    Component& theOne(const ClassInfo& type, const std::function<std::string(std::size_t found)>& wrongCount);
+    template <class T>
+    T& theOne(const std::function<std::string(std::size_t found)>& wrongCount) {
+        return static_cast<T&>(theOne(T::staticClass(), wrongCount));
+    }
+
+    bool booted = false;
+    bool keyUpPending = false;
+    std::vector<Key> heldKeys;  // by `keys`, until the next `keys`
+
+private:
+    // One line into last-run.log, when it could be opened.
+    void writeRunLog(const std::string& line);
+
+    DriverOptions options_;
+    std::FILE* out_;
+    files::OutFile runLog_;
+    int sink_ = 0;
+    std::unique_ptr<PlatformServices> services_;
+    std::unique_ptr<Runtime> runtime_;
+};
+
+}  // namespace engine::driver

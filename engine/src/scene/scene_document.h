@@ -1,0 +1,30 @@
+// One scene, fragment or template file as the library keeps it: its text, the
+// tree parsed in place in that text, and what the file on disk looked like, so
+// that a load reads again only what changed (scene_library.cpp). Descriptions
+// read the tree (scene_description.cpp) and remember which parse they read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "scene/scene_json.h"
+#include "scene/scene_library.h"
+
+namespace engine {
+
+struct SceneLibrary::Document {
+    std::string label;  // the file name as error lines show it
+    // The file's text, parsed in place: the tree's texts point into it.
+    std::string text;
+    rapidjson::Document root;
+    // What the file on disk looked like when it was read, and the load that last
+    // made sure it still does.
+    std::filesystem::file_time_type written{};
+    std::uintmax_t size = 0;
+    std::uint64_t checkedIn = 0;
+    // Which parse this is: descriptions that point into the tree remember it.
+    std::uint64_t serial = 0;
+};
+
+}  // namespace engine

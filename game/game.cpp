@@ -1,1 +1,0 @@
-// The game's behaviour classes live beside this unit, one class a unit.
