@@ -1,22 +1,5 @@
-// The game in the browser: the page's canvas, the scene files and the font
-// preloaded into the page's file system, the store in localStorage. The window
-// host plays it as on the desktop; the page's animation frames run it once main
-// returns, and log lines reach the browser's console.
-#include <cstdio>
-
+// The game in the browser. The game's behaviour classes register themselves
+// from their own units; this only starts the app, as the desktop's main does.
 #include "engine/app.h"
-#include "platform/window_app.h"
 
-int main() {
-    const engine::AppInfo info;
-    engine::platform::WindowRunOptions options;
-    options.title = info.title;
-    // Names the store's localStorage item (peekaboo-house/prefs.json); the
-    // run's log and the device id stay in the page's memory.
-    options.dataDir = info.dataFolderName;
-    options.sceneDir = "/scenes";
-    options.firstScene = info.firstScene;
-    int status = engine::platform::playInWindow(options);
-    if (status != 0) std::fprintf(stderr, "error: the game could not start\n");
-    return status;
-}
+int main(int argc, char** argv) { return engine::runApp(engine::AppInfo{}, argc, argv); }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/runtime.h"

@@ -187,7 +187,7 @@ struct Loader {
 
 void BM_BuildSceneText(benchmark::State& state) {
     Loader l;
-    SceneLibrary& lib = l.rt->library();
+    SceneLibrary& lib = engine::sceneLibrary(*l.rt);
     int built = 0;
     for (auto _ : state) {
         auto scene = lib.buildSceneText(l.folder.text, "House.scene");
@@ -205,7 +205,7 @@ BENCHMARK(BM_BuildSceneText)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSceneFromDisk(benchmark::State& state) {
     Loader l;
-    SceneLibrary& lib = l.rt->library();
+    SceneLibrary& lib = engine::sceneLibrary(*l.rt);
     for (auto _ : state) {
         auto scene = lib.buildScene("House");
         state.PauseTiming();

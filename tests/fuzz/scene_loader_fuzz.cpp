@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        auto scene = runtime->library().buildSceneText(text, "fuzz.scene");
+        auto scene = engine::sceneLibrary(*runtime).buildSceneText(text, "fuzz.scene");
         // A scene that loads must also attach and run a frame.
         (void)scene;
     } catch (const std::exception&) {

@@ -1,6 +1,6 @@
 #include "support/test_runtime.h"
 
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 
 #include <fstream>
 #include <random>

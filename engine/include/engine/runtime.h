@@ -39,7 +39,7 @@ class System {
 public:
     virtual ~System() = default;
 };
-class SceneLibrary;
+class SceneSource;
 struct FrameLists;
 
 struct RuntimeConfig {
@@ -98,7 +98,9 @@ public:
     // once; the memory goes at the end of the frame.
     void destroy(Object& object);
 
-    SceneLibrary& library() { return *library_; }
+    // Where scenes and templates come from (the scene files' library, unless
+    // no scene module is linked in: then nullptr, and every load fails).
+    SceneSource* scenes() { return scenes_.get(); }
 
     // ---- calling into behaviours
     // Runs fn; an error escaping it is logged with the component's class and
@@ -187,7 +189,7 @@ private:
     void removeFromFrameList(Behaviour& b);
 
     RuntimeConfig config_;
-    std::unique_ptr<SceneLibrary> library_;
+    std::unique_ptr<SceneSource> scenes_;
     std::unique_ptr<RoutineScheduler> scheduler_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

@@ -11,7 +11,7 @@
 #include "core/file_io.h"
 #include "driver/driver.h"
 #include "engine/runtime.h"
-#include "platform/window_app.h"
+#include "app/window_app.h"
 #include "scene/scene_library.h"
 
 namespace engine {
@@ -109,13 +109,8 @@ std::filesystem::path defaultDataDir(const AppInfo& info) {
 }
 
 std::filesystem::path defaultSceneDir(const AppInfo& info) {
+    if (auto installed = app::besideExecutable("scenes"); !installed.empty()) return installed;
     if (!info.sceneDir.empty()) return info.sceneDir;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto beside = exe.parent_path() / "scenes";
-        if (std::filesystem::is_directory(beside)) return beside;
-    }
     return "scenes";
 }
 
@@ -162,7 +157,7 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         config.sceneDir = sceneDir;
         Runtime runtime(config);
         try {
-            runtime.library().buildSceneText(text, args.checkScene);
+            engine::sceneLibrary(runtime).buildSceneText(text, args.checkScene);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -182,7 +177,7 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         usage(info, stderr);
         return 2;
     }
-    platform::WindowRunOptions window;
+    app::WindowRunOptions window;
     window.title = info.title;
     window.dataDir = args.dataDir.empty() ? defaultDataDir(info) : std::filesystem::path(args.dataDir);
     window.sceneDir = sceneDir;
@@ -214,8 +209,8 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         return 1;
     }
     if (!folder.lock) said("warning: " + folder.why + "; playing on without a lock on the data folder");
-    if (!args.headless && args.script.empty()) return platform::playInWindow(window);
-    if (!args.headless) return platform::runScriptInWindow(window, script, stdout);
+    if (!args.headless && args.script.empty()) return app::playInWindow(window);
+    if (!args.headless) return app::runScriptInWindow(window, script, stdout);
     driver::DriverOptions options;
     options.dataDir = window.dataDir;
     options.sceneDir = sceneDir;

@@ -6,7 +6,7 @@
 
 #include "core/routine_scheduler.h"
 #include "engine/log.h"
-#include "scene/scene_library.h"
+#include "engine/scene_source.h"
 
 namespace engine {
 namespace {
@@ -36,9 +36,19 @@ Object& ObjectFactory::addRoot(Scene& scene, std::unique_ptr<Object> root) {
     return *scene.roots_.back();
 }
 
+namespace {
+SceneSource::Maker sceneMaker = nullptr;
+}  // namespace
+
+void SceneSource::setMaker(Maker maker) { sceneMaker = maker; }
+
+std::unique_ptr<SceneSource> SceneSource::make(const std::filesystem::path& sceneDir) {
+    return sceneMaker ? sceneMaker(sceneDir) : nullptr;
+}
+
 Runtime::Runtime(RuntimeConfig config)
     : config_(std::move(config)),
-      library_(std::make_unique<SceneLibrary>(config_.sceneDir)),
+      scenes_(SceneSource::make(config_.sceneDir)),
       scheduler_(std::make_unique<RoutineScheduler>()),
       active_(std::make_unique<Scene>("")),
       persistent_(std::make_unique<Scene>(kPersistentScene)),
@@ -271,7 +281,8 @@ void Runtime::switchScene() {
     pendingScene_.clear();
     std::unique_ptr<Scene> next;
     try {
-        next = library_->buildScene(name);
+        if (!scenes_) throw std::runtime_error("no scene source is linked in");
+        next = scenes_->buildScene(name);
     } catch (const std::exception& e) {
         // A broken scene file never takes the running scene down.
         log::error(std::string("cannot load scene ") + name + ": " + e.what());
@@ -328,9 +339,10 @@ Object& Runtime::attach(std::unique_ptr<Object> tree, Object* parent) {
 }
 
 namespace {
-std::unique_ptr<Object> buildOrLog(SceneLibrary& library, const Template& from) {
+std::unique_ptr<Object> buildOrLog(SceneSource* scenes, const Template& from) {
     try {
-        return library.buildTemplate(from.name());
+        if (!scenes) throw std::runtime_error("no scene source is linked in");
+        return scenes->buildTemplate(from.name());
     } catch (const std::exception& e) {
         log::error("cannot instantiate template " + from.name() + ": " + e.what());
         return nullptr;
@@ -339,12 +351,12 @@ std::unique_ptr<Object> buildOrLog(SceneLibrary& library, const Template& from) 
 }  // namespace
 
 Object* Runtime::instantiate(const Template& from, Object* parent) {
-    auto tree = buildOrLog(*library_, from);
+    auto tree = buildOrLog(scenes_.get(), from);
     return tree ? &attach(std::move(tree), parent) : nullptr;
 }
 
 Object* Runtime::instantiate(const Template& from, Vec3 position, Quat rotation, Object* parent) {
-    auto tree = buildOrLog(*library_, from);
+    auto tree = buildOrLog(scenes_.get(), from);
     if (!tree) return nullptr;
     // Placed before creation callbacks run, so they see the final pose.
     Quat parentRot = parent ? parent->rotation() : Quat{};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 #include "core/file_io.h"
 #include "driver/driver.h"
 #include "engine/input.h"

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "gfx/gl_api.h"
 #include "platform/window_backend.h"
 
 namespace engine::platform {
@@ -36,8 +35,6 @@ public:
             return false;
         }
         glfwMakeContextCurrent(window_);
-        // The renderer's GL functions come from this context's driver.
-        if (!gfx::gl::load(glfwGetProcAddress, error)) return false;
         glfwSetWindowUserPointer(window_, this);
         glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
             auto* self = static_cast<GlfwBackend*>(glfwGetWindowUserPointer(w));
@@ -63,6 +60,8 @@ public:
     }
 
     bool hasGraphics() const override { return window_ != nullptr; }
+    // The GL functions come from this context's driver.
+    GlLookup glLookup() const override { return glfwGetProcAddress; }
     void setEvents(WindowEvents events) override { events_ = std::move(events); }
 
     FramebufferSize framebufferSize() const override {

@@ -1,7 +1,7 @@
-// The window a game runs in, behind one small interface: desktop GLFW, a null
-// backend for tests, and later the browser's canvas. A backend owns the window,
-// its GL context and its events; it makes no GL calls of its own (those live in
-// gfx/). The frame is driven by a callback, so a desktop loop and a browser's
+// The window a game runs in, behind one small interface: desktop GLFW, the
+// browser's canvas, a null backend for tests. A backend owns the window, its GL
+// context and its events; it makes no GL calls of its own and knows nothing of
+// the renderer (gfx/) or the app that composes them (app/). The frame is driven by a callback, so a desktop loop and a browser's
 // animation frames run the same code.
 #pragma once
 
@@ -49,6 +49,12 @@ public:
     virtual bool open(const WindowConfig& config, std::string& error) = 0;
     // True when an OpenGL ES 3.0 context is current on this thread.
     virtual bool hasGraphics() const = 0;
+    // How the current context's GL functions are found by name, for the
+    // renderer to load them; nullptr where they are linked directly (the
+    // browser's WebGL) or there is no context.
+    using GlProc = void (*)();
+    using GlLookup = GlProc (*)(const char* name);
+    virtual GlLookup glLookup() const { return nullptr; }
     virtual void setEvents(WindowEvents events) = 0;
 
     virtual FramebufferSize framebufferSize() const = 0;

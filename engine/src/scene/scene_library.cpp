@@ -13,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "scene/scene_build.h"
 #include "scene/scene_description.h"
 #include "scene/scene_document.h"
@@ -51,6 +52,24 @@ struct SceneLibrary::DescribedScene {
     std::vector<NodeDesc> nodes;
     std::vector<std::pair<std::string, std::uint64_t>> files;  // relative path, parse serial
 };
+
+namespace {
+
+// Every runtime reads its scenes from its folder's files.
+const bool madeTheDefaultSource = [] {
+    SceneSource::setMaker([](const std::filesystem::path& dir) -> std::unique_ptr<SceneSource> {
+        return std::make_unique<SceneLibrary>(dir);
+    });
+    return true;
+}();
+
+}  // namespace
+
+SceneLibrary& sceneLibrary(Runtime& runtime) {
+    auto* library = dynamic_cast<SceneLibrary*>(runtime.scenes());
+    if (!library) throw std::logic_error("this runtime's scenes do not come from scene files");
+    return *library;
+}
 
 SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
 

@@ -40,9 +40,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene_source.h"
+
 namespace engine {
 
 class Object;
+class Runtime;
 class Scene;
 
 namespace scene {
@@ -56,16 +59,16 @@ public:
     std::string file, objectPath, field;
 };
 
-class SceneLibrary {
+class SceneLibrary final : public SceneSource {
 public:
     explicit SceneLibrary(std::filesystem::path dir);
-    ~SceneLibrary();
+    ~SceneLibrary() override;
 
     const std::filesystem::path& dir() const { return dir_; }
 
     // Throw SceneError naming file, object path and field.
-    std::unique_ptr<Scene> buildScene(const std::string& name);
-    std::unique_ptr<Object> buildTemplate(const std::string& name);
+    std::unique_ptr<Scene> buildScene(const std::string& name) override;
+    std::unique_ptr<Object> buildTemplate(const std::string& name) override;
     // A scene from text, as if it were the file `label` (the fuzz target, tools).
     std::unique_ptr<Scene> buildSceneText(std::string_view text, const std::string& label);
 
@@ -92,5 +95,9 @@ private:
     std::uint64_t generation_ = 1;
     std::uint64_t parses_ = 0;
 };
+
+// The runtime's scene source as the library of scene files, for tools and
+// tests that hand it text; std::logic_error when the runtime has another.
+SceneLibrary& sceneLibrary(Runtime& runtime);
 
 }  // namespace engine

@@ -72,7 +72,11 @@ TestAnalytics::~TestAnalytics() = default;  // here, where OutFile is whole
 
 // --- Recording
 
-void TestAnalytics::record(Json entry) {
+struct TestAnalytics::Entry : Json {
+    using Json::Json;
+};
+
+void TestAnalytics::record(Entry entry) {
     Json line;
     line["t"] = std::round(now_ * 1000.0) / 1000.0;
     line["wall"] = isoUtc(wallClock_ ? wallClock_() : std::chrono::system_clock::now());

@@ -3,18 +3,18 @@
 // and the game quitting closes the window.
 #include <gtest/gtest.h>
 
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 #include "engine/ui/pointer_router.h"
 #include "gfx/ad_overlay.h"
 #include "gfx/renderer.h"
 #include "platform/null_backend.h"
-#include "platform/window_host.h"
+#include "app/window_host.h"
 #include "support/test_runtime.h"
 
 using engine::Key;
 using engine::platform::NullBackend;
 using engine::platform::PointerPhase;
-using engine::platform::WindowHost;
+using engine::app::WindowHost;
 
 namespace {
 

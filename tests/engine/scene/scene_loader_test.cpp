@@ -238,7 +238,7 @@ class SceneNumbers : public SceneFiles, public ::testing::WithParamInterface<Num
 TEST_P(SceneNumbers, ReadAsTheNearestDouble) {
     const std::string text = R"({ "objects": [ { "name": "N", "components": [ { "class": "NumberProbe", "n": )" +
                              GetParam().text + " } ] } ] }";
-    auto scene = rt->library().buildSceneText(text, "numbers.scene");
+    auto scene = engine::sceneLibrary(*rt).buildSceneText(text, "numbers.scene");
     const test::NumberSeen& seen = scene->find("N")->get<test::NumberProbe>()->n;
     EXPECT_EQ(seen.value, GetParam().value) << GetParam().text;
     EXPECT_EQ(std::signbit(seen.value), std::signbit(GetParam().value)) << GetParam().text;
@@ -274,7 +274,7 @@ TEST_P(HostileScenes, EndInANamedErrorWithAShortMessage) {
     for (const auto& [name, text] : GetParam().more) writeFile(name, text);
     writeFile("Main/panels.scene", GetParam().file);
     try {
-        rt->library().buildScene("Main");
+        engine::sceneLibrary(*rt).buildScene("Main");
         ADD_FAILURE() << GetParam().what << ": the scene loaded";
     } catch (const engine::SceneError& e) {
         const std::string message = e.what();
@@ -379,7 +379,7 @@ TEST_F(SceneFiles, APrefabOfManyChildrenTakesAnOverrideForEach) {
     }
     writeFile("prefabs/Row.prefab", prefab + R"(, { "name": "C7" } ] })");
     writeFile("Main/panels.scene", R"({ "objects": [ { "prefab": "Row", "set": { )" + set + " } } ] }");
-    auto scene = rt->library().buildScene("Main");
+    auto scene = engine::sceneLibrary(*rt).buildScene("Main");
     const Object* row = scene->find("Row");
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->childCount(), kChildren + 1u);
@@ -415,7 +415,7 @@ TEST_F(SceneFiles, NoRegularFileOrOneTooLargeIsRefusedAtOnce) {
         std::filesystem::remove_all(panels);
         c.make(panels);
         try {
-            rt->library().buildScene("Main");
+            engine::sceneLibrary(*rt).buildScene("Main");
             ADD_FAILURE() << c.what << ": the scene loaded";
         } catch (const engine::SceneError& e) {
             const std::string message = e.what();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/services/device.h"
 #include "support/test_runtime.h"
 

@@ -15,7 +15,7 @@
 #include "Ads/Analytics.h"
 #include "Ads/Tamsel_Ids.h"
 #include "Ads/VostleAdManager.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "support/test_runtime.h"
 
 namespace adtest {

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "Scripts/CoinWallet.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/ui/text.h"
 #include "support/test_runtime.h"
 

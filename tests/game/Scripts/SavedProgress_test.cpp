@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "Scripts/SavedProgress.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "support/test_runtime.h"
 
 namespace {

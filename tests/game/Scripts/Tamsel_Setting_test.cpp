@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Scripts/Tamsel_Setting.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "support/test_runtime.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Scripts/Tamsel_SoundManager.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_source.h"
 #include "support/test_runtime.h"

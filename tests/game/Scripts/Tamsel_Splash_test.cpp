@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Scripts/Tamsel_Splash.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/ui/image.h"
 #include "support/test_runtime.h"
 

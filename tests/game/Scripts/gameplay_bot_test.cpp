@@ -11,7 +11,7 @@
 #include "Scripts/Tamsel_GameplayManager.h"
 #include "Scripts/Tamsel_LevelConfig.h"
 #include "Scripts/Tamsel_Revive.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/time.h"

@@ -14,7 +14,7 @@
 #include "Scripts/Tamsel_HidingPlace.h"
 #include "Scripts/Tamsel_LevelConfig.h"
 #include "Scripts/Tamsel_Revive.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/ui/rect_layout.h"

@@ -14,7 +14,7 @@
 #include "Scripts/Tamsel_TrackTriggerEvent.h"
 #include "Scripts/Tamsel_TriggerEvent.h"
 #include "Tamsel_ClimbRaceManger.h"
-#include "app/platform_services.h"
+#include "support/game_services.h"
 #include "engine/motion/orbit_camera.h"
 #include "engine/physics/trigger_volume.h"
 #include "race-input/RapidInputDemo.h"

@@ -21,9 +21,9 @@
 #include "driver/script.h"
 #include "engine/runtime.h"
 #include "engine/services/test_ad_network.h"
-#include "platform/window_app.h"
+#include "app/window_app.h"
 #include "platform/window_backend.h"
-#include "platform/window_host.h"
+#include "app/window_host.h"
 
 namespace {
 
@@ -67,13 +67,13 @@ public:
 private:
     void makeHost() {
         auto* ads = dynamic_cast<engine::TestAdNetwork*>(runtime_->services().ads);
-        host_ = std::make_unique<engine::platform::WindowHost>(
-            backend_, *runtime_, engine::platform::assetDir() / "fonts" / "DejaVuSans-Bold.ttf", nullptr, ads);
+        host_ = std::make_unique<engine::app::WindowHost>(
+            backend_, *runtime_, engine::app::assetDir() / "fonts" / "DejaVuSans-Bold.ttf", nullptr, ads);
     }
     engine::Runtime* runtime_ = nullptr;
     long long undrawn_ = 0;
     engine::platform::WindowBackend& backend_;
-    std::unique_ptr<engine::platform::WindowHost> host_;
+    std::unique_ptr<engine::app::WindowHost> host_;
 };
 
 }  // namespace

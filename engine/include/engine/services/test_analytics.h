@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "engine/services/analytics_service.h"
 
 namespace engine {
@@ -80,7 +78,9 @@ public:
     double secondsSinceBoot() const { return now_; }
 
 private:
-    void record(nlohmann::ordered_json entry);
+    // One recorded line's own fields, made where the JSON library is known.
+    struct Entry;
+    void record(Entry entry);
     void write(const std::string& line);
     RequestResult nextResult() const;
     void ensureToken();

@@ -1,8 +1,8 @@
-#include "platform/window_app.h"
+#include "app/window_app.h"
 
 #include <chrono>
 
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 #include "core/file_io.h"
 #include "audio/device_backend.h"
 #include "driver/driver.h"
@@ -10,7 +10,7 @@
 #include "engine/runtime.h"
 #include "engine/services/test_ad_network.h"
 #include "gfx/renderer.h"
-#include "platform/window_host.h"
+#include "app/window_host.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -20,7 +20,10 @@
 #define PEEKABOO_ASSET_DIR "assets"
 #endif
 
-namespace engine::platform {
+namespace engine::app {
+
+using platform::WindowBackend;
+using platform::WindowConfig;
 namespace {
 
 std::filesystem::path fontFile() { return assetDir() / "fonts" / "DejaVuSans-Bold.ttf"; }
@@ -115,14 +118,19 @@ WindowConfig windowConfig(const WindowRunOptions& o) {
 
 }  // namespace
 
-std::filesystem::path assetDir() {
+std::filesystem::path besideExecutable(const std::string& folder) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto beside = exe.parent_path() / "assets";
-        if (std::filesystem::is_directory(beside, ec)) return beside;
-    }
-    return PEEKABOO_ASSET_DIR;
+    if (ec) return {};
+    // Beside the binary (a build folder), or where `cmake --install` puts it.
+    for (const auto& dir : {exe.parent_path() / folder, exe.parent_path().parent_path() / "share" / kInstallFolder / folder})
+        if (std::filesystem::is_directory(dir, ec)) return dir;
+    return {};
+}
+
+std::filesystem::path assetDir() {
+    auto installed = besideExecutable("assets");
+    return installed.empty() ? std::filesystem::path(PEEKABOO_ASSET_DIR) : installed;
 }
 
 namespace {
@@ -151,9 +159,9 @@ struct PlayedGame {
 
 std::unique_ptr<WindowBackend> makePlayBackend() {
 #ifdef __EMSCRIPTEN__
-    return makeWebBackend();
+    return platform::makeWebBackend();
 #else
-    return makeDesktopBackend();
+    return platform::makeDesktopBackend();
 #endif
 }
 
@@ -201,7 +209,7 @@ int playInWindow(const WindowRunOptions& options) {
 }
 
 int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out) {
-    auto backend = makeDesktopBackend();
+    auto backend = platform::makeDesktopBackend();
     std::string error;
     if (!backend->open(windowConfig(options), error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -232,4 +240,4 @@ int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver:
     return status;
 }
 
-}  // namespace engine::platform
+}  // namespace engine::app

@@ -11,7 +11,7 @@
 
 #include "driver/script.h"
 
-namespace engine::platform {
+namespace engine::app {
 
 struct WindowRunOptions {
     std::string title;
@@ -23,10 +23,15 @@ struct WindowRunOptions {
     int width = 0, height = 0;  // the window's size; 0: the default
 };
 
-// Where the fonts are: `assets` beside the executable, else the build's.
+// The folder installed data lives in: PREFIX/share/peekaboo-house/.
+inline constexpr const char* kInstallFolder = "peekaboo-house";
+// A data folder (`scenes`, `assets`) beside the executable, or in the install
+// folder beside its bin/; empty when there is none.
+std::filesystem::path besideExecutable(const std::string& folder);
+// Where the fonts are: `assets` beside the executable or installed, else the build's.
 std::filesystem::path assetDir();
 
 int playInWindow(const WindowRunOptions& options);
 int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out);
 
-}  // namespace engine::platform
+}  // namespace engine::app

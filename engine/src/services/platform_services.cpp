@@ -1,4 +1,4 @@
-#include "app/platform_services.h"
+#include "services/platform_services.h"
 
 #include "engine/runtime.h"
 

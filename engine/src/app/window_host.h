@@ -20,7 +20,7 @@ struct FrameStats;
 }  // namespace gfx
 }  // namespace engine
 
-namespace engine::platform {
+namespace engine::app {
 
 class WindowHost {
 public:
@@ -33,7 +33,7 @@ public:
     // given, sets the pacing of played frames. ads, when given, are drawn over
     // the game, and a full-screen one takes the pointer: its close button ends
     // it, with the reward once it has been watched through.
-    WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
+    WindowHost(platform::WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
                const Device* device = nullptr, TestAdNetwork* ads = nullptr);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
@@ -58,9 +58,9 @@ private:
     void runFrame(double dt);
     void render();
     void pace();
-    bool adTakesPointer(PointerPhase phase, Vec2 p);
+    bool adTakesPointer(platform::PointerPhase phase, Vec2 p);
 
-    WindowBackend& backend_;
+    platform::WindowBackend& backend_;
     Runtime& runtime_;
     const Device* device_;
     TestAdNetwork* ads_;
@@ -74,4 +74,4 @@ private:
     std::uint64_t framesShown_ = 0;
 };
 
-}  // namespace engine::platform
+}  // namespace engine::app

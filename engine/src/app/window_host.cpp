@@ -1,4 +1,4 @@
-#include "platform/window_host.h"
+#include "app/window_host.h"
 
 #include <algorithm>
 
@@ -7,15 +7,24 @@
 #include "engine/ui/pointer_router.h"
 #include "engine/services/test_ad_network.h"
 #include "gfx/ad_overlay.h"
+#include "gfx/gl_api.h"
 #include "gfx/renderer.h"
 
-namespace engine::platform {
+namespace engine::app {
+
+using platform::FramebufferSize;
+using platform::PointerPhase;
+using platform::WindowBackend;
+using platform::WindowEvents;
 
 WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
                        const Device* device, TestAdNetwork* ads)
     : backend_(backend), runtime_(runtime), device_(device), ads_(ads), alive_(std::make_shared<bool>(true)) {
     runtime_.setShown(true);
     if (backend_.hasGraphics()) {
+        // The renderer's GL functions come from the backend's context driver.
+        std::string error;
+        if (!gfx::gl::load(backend_.glLookup(), error)) throw gfx::GfxError(error);
         renderer_ = std::make_unique<gfx::Renderer>(fontFile);
         if (ads_)
             renderer_->setOverlay([ads](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
@@ -141,4 +150,4 @@ void WindowHost::screenshot(const std::filesystem::path& file) {
     gfx::writePng(file, size.width, size.height, renderer_->readPixels(size.width, size.height));
 }
 
-}  // namespace engine::platform
+}  // namespace engine::app
