@@ -20,6 +20,8 @@
 #include "engine/object.h"
 #include "engine/runtime.h"
 
+#include "bench_house.h"
+
 namespace {
 
 using namespace engine;
@@ -65,34 +67,12 @@ struct Box {
     float yaw;
 };
 
+// The house's boxes as blockers take them: full sizes, standing on the floor.
 std::vector<Box> house() {
-    auto wallX = [](float x, float z0, float z1) { return Box{{x, 0.75f, (z0 + z1) / 2}, {0.2f, 1.5f, z1 - z0}, 0}; };
-    auto wallZ = [](float z, float x0, float x1) { return Box{{(x0 + x1) / 2, 0.75f, z}, {x1 - x0, 1.5f, 0.2f}, 0}; };
-    return {
-        // Outer walls.
-        wallZ(0.1f, 0, 40), wallZ(29.9f, 0, 40), wallX(0.1f, 0, 30), wallX(39.9f, 0, 30),
-        // Inner walls, doorways 1.2 wide.
-        wallX(13, 0, 6), wallX(13, 7.2f, 22), wallX(13, 23.2f, 30),
-        wallX(27, 0, 9), wallX(27, 10.2f, 19), wallX(27, 20.2f, 30),
-        wallZ(15, 0, 5), wallZ(15, 6.2f, 19), wallZ(15, 20.2f, 33), wallZ(15, 34.2f, 40),
-        // Furniture.
-        {{4, 0.4f, 4}, {2.0f, 0.8f, 4.0f}, 0},      // bed
-        {{9, 0.4f, 10}, {2.4f, 0.8f, 1.0f}, 30},    // sofa
-        {{7, 0.4f, 5}, {1.0f, 0.8f, 1.0f}, 45},     // armchair
-        {{20, 0.4f, 5}, {3.0f, 0.8f, 2.0f}, 0},     // table
-        {{18, 0.4f, 10}, {1.6f, 0.8f, 0.6f}, -20},  // cabinet
-        {{23, 0.4f, 12}, {1.2f, 0.8f, 1.2f}, 0},    // plant
-        {{33, 0.4f, 4}, {4.0f, 0.8f, 0.8f}, 0},     // counter
-        {{35, 0.4f, 10}, {2.0f, 0.8f, 2.0f}, 15},   // island
-        {{30, 0.4f, 12}, {0.8f, 0.8f, 0.8f}, 0},    // stool
-        {{5, 0.4f, 22}, {3.0f, 0.8f, 1.6f}, 0},     // desk
-        {{9, 0.4f, 26}, {1.0f, 0.8f, 3.0f}, 60},    // shelf
-        {{20, 0.4f, 21}, {4.0f, 0.8f, 2.0f}, 10},   // dining table
-        {{16, 0.4f, 27}, {1.2f, 0.8f, 1.2f}, 0},    // chest
-        {{24, 0.4f, 25}, {2.0f, 0.8f, 0.8f}, -35},  // bench
-        {{33, 0.4f, 22}, {3.6f, 0.8f, 2.0f}, 0},    // bath
-        {{37, 0.4f, 27}, {1.0f, 0.8f, 1.0f}, 0},    // basin
-    };
+    std::vector<Box> out;
+    for (const bench::HouseBox& b : bench::house())
+        out.push_back({{b.x, b.height / 2, b.z}, {b.sizeX, b.height, b.sizeZ}, b.yaw});
+    return out;
 }
 
 struct House {

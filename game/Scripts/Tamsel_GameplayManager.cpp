@@ -1,3 +1,6 @@
+// The level session's manager. Sections, in this order:
+//   the panels' field lists; Scene start; End of the intro, spawning,
+//   objective; Coins; Pause, resume, restart, home; Seeking; Results; Ads.
 #include "Scripts/Tamsel_GameplayManager.h"
 
 #include <stdexcept>

@@ -1,3 +1,7 @@
+// The main menu's manager. Sections, in this order:
+//   the panels' field lists and the reward callbacks kept alive with the menu;
+//   Lifecycle; Navigation (between the menu's panels); Coin wallet; Level list;
+//   Character shop; Daily rewards and unlock-all; Ads (the six ad operations).
 #include "Scripts/Tamsel_MainMenuManager.h"
 
 #include <algorithm>

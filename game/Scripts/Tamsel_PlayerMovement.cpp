@@ -4,7 +4,7 @@
 
 #include "Scripts/Tamsel_HidingPlace.h"
 #include "engine/input.h"
-#include "engine/nav/nav_grid.h"
+#include "engine/navigation/grid/nav_grid.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/runtime.h"
 #include "engine/time.h"

@@ -1,5 +1,6 @@
 #include "engine/anim/animation_system.h"
 
+#include "core/slot_list.h"
 #include "engine/anim/animation_controller.h"
 
 namespace engine {
@@ -9,16 +10,10 @@ AnimationSystem::AnimationSystem(Runtime& runtime) : runtime_(runtime) {
 }
 
 std::uint32_t AnimationSystem::add(AnimationController& controller) {
-    controllers_.push_back(&controller);
-    ++live_;
-    return static_cast<std::uint32_t>(controllers_.size() - 1);
+    return holeyListAdd(controllers_, controller, live_);
 }
 
-void AnimationSystem::remove(std::uint32_t slot) {
-    if (slot >= controllers_.size() || !controllers_[slot]) return;
-    controllers_[slot] = nullptr;
-    --live_;
-}
+void AnimationSystem::remove(std::uint32_t slot) { holeyListRemove(controllers_, slot, live_); }
 
 void AnimationSystem::update() {
     if (updating_) return;
@@ -32,16 +27,7 @@ void AnimationSystem::update() {
         if (c) c->advance(c->unscaledTime ? unscaled : scaled);
     }
     updating_ = false;
-    if (live_ == controllers_.size()) return;
-    // Close the holes; slots move, so each controller is told its new one.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < controllers_.size(); ++i) {
-        if (!controllers_[i]) continue;
-        controllers_[out] = controllers_[i];
-        ++out;
-    }
-    controllers_.resize(out);
-    for (std::size_t i = 0; i < out; ++i) controllers_[i]->slot_ = static_cast<std::uint32_t>(i);
+    holeyListClose(controllers_, live_, [](AnimationController& c, std::uint32_t slot) { c.slot_ = slot; });
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "anim/pose_system.h"
 
+#include "core/slot_list.h"
 #include "engine/anim/animation_system.h"
 #include "engine/anim/pose_rig.h"
 
@@ -12,17 +13,9 @@ PoseSystem::PoseSystem(Runtime& runtime) : runtime_(runtime) {
     runtime_.addFrameStep([this] { update(); });
 }
 
-std::uint32_t PoseSystem::add(PoseRig& rig) {
-    rigs_.push_back(&rig);
-    ++live_;
-    return static_cast<std::uint32_t>(rigs_.size() - 1);
-}
+std::uint32_t PoseSystem::add(PoseRig& rig) { return holeyListAdd(rigs_, rig, live_); }
 
-void PoseSystem::remove(std::uint32_t slot) {
-    if (slot >= rigs_.size() || !rigs_[slot]) return;
-    rigs_[slot] = nullptr;
-    --live_;
-}
+void PoseSystem::remove(std::uint32_t slot) { holeyListRemove(rigs_, slot, live_); }
 
 void PoseSystem::update() {
     // Poses are for the picture only: without one there is nothing to pose.
@@ -35,12 +28,7 @@ void PoseSystem::update() {
         if (rig) runtime_.guarded(*rig, "posing", [&] { rig->update(dt); });
     }
     updating_ = false;
-    if (live_ == rigs_.size()) return;
-    std::size_t out = 0;
-    for (PoseRig* rig : rigs_)
-        if (rig) rigs_[out++] = rig;
-    rigs_.resize(out);
-    for (std::size_t i = 0; i < out; ++i) rigs_[i]->slot_ = static_cast<std::uint32_t>(i);
+    holeyListClose(rigs_, live_, [](PoseRig& rig, std::uint32_t slot) { rig.slot_ = slot; });
 }
 
 }  // namespace engine

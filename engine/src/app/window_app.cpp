@@ -6,10 +6,11 @@
 #include "core/file_io.h"
 #include "audio/device_backend.h"
 #include "driver/driver.h"
+#include "driver/run_log.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/services/test_ad_network.h"
-#include "gfx/renderer.h"
+#include "render/gl/renderer.h"
 #include "app/window_host.h"
 
 #ifdef __EMSCRIPTEN__
@@ -24,42 +25,10 @@ namespace engine::app {
 
 using platform::WindowBackend;
 using platform::WindowConfig;
+
 namespace {
 
 std::filesystem::path fontFile() { return assetDir() / "fonts" / "DejaVuSans-Bold.ttf"; }
-
-// Log lines as the headless driver prints them, also kept as the last run's log.
-class RunLog {
-public:
-    RunLog(const std::filesystem::path& dataDir, std::FILE* out) : out_(out) {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
-        std::string why;
-        const bool logged = file_.open(dataDir / "last-run.log", files::OutFile::Mode::Truncate, why);
-        sink_ = log::addSink([this](LogLevel, std::string_view text) {
-            double t = runtime_ ? runtime_->realTime() : 0.0;
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
-            std::string line = stamp + std::string(text);
-            // Flushed line by line: a played game usually ends by its window
-            // closing or the terminal's interrupt, and the last lines matter most.
-            std::fprintf(out_, "%s\n", line.c_str());
-            std::fflush(out_);
-            std::string why;
-            // A full disk loses the file's tail, not the game.
-            if (file_.isOpen() && !file_.write(line + "\n", why)) file_.close(why);
-        });
-        if (!logged) log::warning("cannot write last-run.log in " + dataDir.string() + ": " + why);
-    }
-    ~RunLog() { log::removeSink(sink_); }
-    void setRuntime(const Runtime* rt) { runtime_ = rt; }
-
-private:
-    std::FILE* out_;
-    files::OutFile file_;
-    int sink_ = 0;
-    const Runtime* runtime_ = nullptr;
-};
 
 void reportStats(const WindowHost& host, double seconds) {
     const gfx::FrameStats* s = host.stats();
@@ -147,11 +116,13 @@ RuntimeConfig runtimeConfig(const WindowRunOptions& o) {
 // game after playInWindow has returned, so it lives on the heap, not the stack.
 struct PlayedGame {
     PlayedGame(std::unique_ptr<WindowBackend> window, const WindowRunOptions& options)
-        : backend(std::move(window)), runLog(options.dataDir, stdout), services(options.dataDir, options.seed),
+        : backend(std::move(window)), runLog(options.dataDir, stdout, true), services(options.dataDir, options.seed),
           runtime(runtimeConfig(options)) {}
 
     std::unique_ptr<WindowBackend> backend;
-    RunLog runLog;
+    // Log lines as the headless driver prints them, also kept as the last
+    // run's log; flushed line by line.
+    driver::RunLog runLog;
     PlatformServices services;
     Runtime runtime;
     std::unique_ptr<WindowHost> host;

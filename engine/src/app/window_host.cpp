@@ -6,9 +6,9 @@
 #include "engine/services/device.h"
 #include "engine/ui/pointer_router.h"
 #include "engine/services/test_ad_network.h"
-#include "gfx/ad_overlay.h"
-#include "gfx/gl_api.h"
-#include "gfx/renderer.h"
+#include "render/gl/ad_overlay.h"
+#include "render/gl/gl_api.h"
+#include "render/gl/renderer.h"
 
 namespace engine::app {
 

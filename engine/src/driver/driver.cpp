@@ -28,49 +28,28 @@ void forEachObject(const Scene& scene, Visit&& visit) {
 
 }  // namespace
 
-Session::Session(DriverOptions options, std::FILE* out) : options_(std::move(options)), out_(out) {
-    std::error_code ec;
-    std::filesystem::create_directories(options_.dataDir, ec);
-    std::string why;
-    const bool logged = runLog_.open(options_.dataDir / "last-run.log", files::OutFile::Mode::Truncate, why);
-    sink_ = log::addSink([this](LogLevel, std::string_view text) {
-        double t = runtime_ ? runtime_->realTime() : 0.0;
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
-        std::string line = stamp + std::string(text);
-        std::fprintf(out_, "%s\n", line.c_str());
-        writeRunLog(line);
-    });
-    if (!logged) log::warning("cannot write last-run.log in " + options_.dataDir.string() + ": " + why);
+Session::Session(DriverOptions options, std::FILE* out)
+    : options_(std::move(options)), runLog_(options_.dataDir, out, false) {
     services_ = std::make_unique<PlatformServices>(options_.dataDir, options_.seed);
     RuntimeConfig config;
     config.sceneDir = options_.sceneDir;
     config.firstScene = options_.firstScene;
     config.seed = options_.seed;
     runtime_ = std::make_unique<Runtime>(config);
+    runLog_.setRuntime(runtime_.get());
     services_->attach(*runtime_);
     if (options_.windowHost) options_.windowHost->attach(*runtime_);
 }
 
 Session::~Session() {
+    runLog_.setRuntime(nullptr);
     runtime_.reset();
     services_->prefs.save();  // and on exit
     // The store's last words (a save that failed for good) still reach the log.
     services_.reset();
-    log::removeSink(sink_);
 }
 
-void Session::writeRunLog(const std::string& line) {
-    if (!runLog_.isOpen()) return;
-    std::string why;
-    // A full disk loses the file's tail, not the run.
-    if (!runLog_.write(line + "\n", why)) runLog_.close(why);
-}
-
-void Session::say(const std::string& line) {
-    std::fprintf(out_, "# %s\n", line.c_str());
-    writeRunLog("# " + line);
-}
+void Session::say(const std::string& line) { runLog_.say(line); }
 
 void Session::needBoot() const {
     if (!booted) throw DriverError("the game has not booted yet (add a boot line first)");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "services/platform_services.h"
-#include "core/file_io.h"
 #include "driver/driver.h"
+#include "driver/run_log.h"
 #include "engine/input.h"
 #include "engine/runtime.h"
 
@@ -49,13 +49,9 @@ public:
     std::vector<Key> heldKeys;  // by `keys`, until the next `keys`
 
 private:
-    // One line into last-run.log, when it could be opened.
-    void writeRunLog(const std::string& line);
-
     DriverOptions options_;
-    std::FILE* out_;
-    files::OutFile runLog_;
-    int sink_ = 0;
+    // Made first and gone last, so the store's last words still reach it.
+    RunLog runLog_;
     std::unique_ptr<PlatformServices> services_;
     std::unique_ptr<Runtime> runtime_;
 };

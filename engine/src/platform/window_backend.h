@@ -1,8 +1,9 @@
 // The window a game runs in, behind one small interface: desktop GLFW, the
 // browser's canvas, a null backend for tests. A backend owns the window, its GL
 // context and its events; it makes no GL calls of its own and knows nothing of
-// the renderer (gfx/) or the app that composes them (app/). The frame is driven by a callback, so a desktop loop and a browser's
-// animation frames run the same code.
+// the renderer (render/gl/) or the app that composes them (app/). The frame is
+// driven by a callback, so a desktop loop and a browser's animation frames run
+// the same code.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@ peekaboo_tests(gameplay_tests
   Tamsel_GameplayManager_test.cpp
   Tamsel_BabyAi_test.cpp
   Tamsel_Revive_test.cpp
-  Tamsel_Cenimatic_test.cpp
+  ../Tamsel_Cenimatic_test.cpp
   Tamsel_HidingPlace_test.cpp
   gameplay_bot_test.cpp
   gameplay_scene_test.cpp

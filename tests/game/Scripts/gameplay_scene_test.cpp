@@ -15,7 +15,7 @@
 #include "Scripts/Tamsel_LevelConfig.h"
 #include "Scripts/Tamsel_Revive.h"
 #include "support/game_services.h"
-#include "engine/nav/nav_grid.h"
+#include "engine/navigation/grid/nav_grid.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/ui/rect_layout.h"
 #include "support/test_runtime.h"

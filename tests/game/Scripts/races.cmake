@@ -1,9 +1,9 @@
 # Tests of the race mini-games.
 peekaboo_tests(race_tests
-  RapidInputDemo_test.cpp
+  ../race-input/RapidInputDemo_test.cpp
   Tamsel_RunnerMager_test.cpp
   Tamsel_TrackRaceManger_test.cpp
-  Tamsel_ClimbRaceManger_test.cpp
+  ../Tamsel_ClimbRaceManger_test.cpp
   race_content_test.cpp
 )
 target_compile_definitions(race_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJECT_SOURCE_DIR}/scenes")

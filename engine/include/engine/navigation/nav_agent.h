@@ -27,7 +27,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "engine/nav/nav_walker.h"
+#include "engine/navigation/grid/nav_walker.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "engine/nav/nav_scheduler.h"
+#include "engine/navigation/grid/nav_scheduler.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "engine/nav/nav_grid.h"
+#include "engine/navigation/grid/nav_grid.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/nav/nav_grid.h"
-#include "engine/nav/nav_scheduler.h"
+#include "engine/navigation/grid/nav_grid.h"
+#include "engine/navigation/grid/nav_scheduler.h"
 #include "engine/runtime.h"
 
 namespace engine {

@@ -1,0 +1,92 @@
+// Drawing the scene off screen and through the screen filter.
+#include "render/gl/screen_filter_pass.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/log.h"
+#include "render/gl/gl_objects.h"
+#include "render/gl/shader_sources.h"
+
+namespace engine::gfx {
+
+ScreenFilterPass::~ScreenFilterPass() {
+    releaseTarget();
+    glDeleteVertexArrays(1, &emptyVao_);
+    program_.release();
+}
+
+void ScreenFilterPass::setUp() {
+    using namespace glsl;
+    program_ = linkProgram({kVersion, kScreenVertex}, {kVersion, kFilterFragment}, "screen filter");
+    // The screen triangle comes from the vertex numbers alone, but a draw still needs a vertex array bound.
+    glGenVertexArrays(1, &emptyVao_);
+}
+
+void ScreenFilterPass::releaseTarget() {
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteTextures(1, &sceneColor_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+    sceneWidth_ = sceneHeight_ = 0;
+}
+
+bool ScreenFilterPass::target(int width, int height) {
+    if (broken_) return false;
+    if (sceneFbo_ && width == sceneWidth_ && height == sceneHeight_) return true;
+    releaseTarget();
+    glGenTextures(1, &sceneColor_);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Read back pixel for pixel.
+    textureParameters(GL_NEAREST);
+    glGenRenderbuffers(1, &sceneDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &sceneFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log::error("the screen filter cannot draw off screen (framebuffer status " + std::to_string(status) +
+                   "); the picture is shown unfiltered");
+        releaseTarget();
+        broken_ = true;
+        return false;
+    }
+    sceneWidth_ = width;
+    sceneHeight_ = height;
+    return true;
+}
+
+void ScreenFilterPass::draw(const ScreenLook& look, std::uint64_t frame, int height, FrameStats& stats) {
+    // The depth of the off-screen picture is not needed again.
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(program_.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glUniform1i(program_[Uniform::Scene], 0);
+    glUniform1ui(program_[Uniform::Frame], static_cast<GLuint>(frame & 0xffffffu));
+    glUniform1f(program_[Uniform::Grain], look.grain);
+    glUniform1f(program_[Uniform::Scanlines], look.scanlines);
+    // Spacing is given for a 720-line picture, so lines look alike on any window.
+    glUniform1f(program_[Uniform::Spacing], std::max(1.0f, look.scanlineSpacing * static_cast<float>(height) / 720.0f));
+    glUniform1f(program_[Uniform::Vignette], look.vignette);
+    glUniform1f(program_[Uniform::Desaturate], look.desaturate);
+    glUniform3f(program_[Uniform::Tint], look.tint.r, look.tint.g, look.tint.b);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    ++stats.filtered;
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,147 @@
+#include "render/gl/shadow_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace engine::gfx {
+namespace {
+
+// The covered square grows in steps of this many world units.
+constexpr float kExtentStep = 4;
+
+struct LightBasis {
+    Vec3 right, up, along;
+    Vec3 of(Vec3 p) const { return {dot(p, right), dot(p, up), dot(p, along)}; }
+};
+
+LightBasis basisFor(Vec3 direction) {
+    LightBasis b;
+    b.along = normalize(direction);
+    // Any up that is not the light's own direction makes a basis.
+    Vec3 ref = std::fabs(b.along.y) < 0.99f ? Vec3::up() : Vec3::forward();
+    b.right = normalize(cross(ref, b.along));
+    b.up = cross(b.along, b.right);
+    return b;
+}
+
+}  // namespace
+
+bool ShadowBudget::record(double seconds) {
+    if (!affordable_) return false;
+    if (!(seconds > 0) || seconds > 0.25) return true;
+    frames_.push_back(seconds);
+    if (frames_.size() < static_cast<std::size_t>(kWindow)) return true;
+    auto mid = frames_.begin() + static_cast<std::ptrdiff_t>(frames_.size() / 2);
+    std::nth_element(frames_.begin(), mid, frames_.end());
+    lastMedian_ = *mid;
+    frames_.clear();
+    affordable_ = lastMedian_ <= kBudget;
+    return affordable_;
+}
+
+void Bounds::add(Vec3 p) {
+    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+}
+
+void Bounds::add(const Bounds& b) {
+    if (b.empty()) return;
+    add(b.min);
+    add(b.max);
+}
+
+void Bounds::addShape(const Mat4& m) {
+    Vec3 c = m.translation();
+    Vec3 half{0.5f * (std::fabs(m.m[0][0]) + std::fabs(m.m[1][0]) + std::fabs(m.m[2][0])),
+              0.5f * (std::fabs(m.m[0][1]) + std::fabs(m.m[1][1]) + std::fabs(m.m[2][1])),
+              0.5f * (std::fabs(m.m[0][2]) + std::fabs(m.m[1][2]) + std::fabs(m.m[2][2]))};
+    if (!std::isfinite(c.x + c.y + c.z + half.x + half.y + half.z)) return;
+    add(c - half);
+    add(c + half);
+}
+
+Bounds shapeBounds(const std::vector<DrawItem>& items) {
+    Bounds b;
+    for (const DrawItem& d : items)
+        if (d.color.a > 0) b.addShape(d.model);
+    return b;
+}
+
+ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection, const Bounds& casters, int mapSize,
+                      float maxDistance) {
+    ShadowFrame out;
+    if (casters.empty() || mapSize <= 0 || !(length(sunDirection) > 1e-6f) || !std::isfinite(aspect) || !(aspect > 0))
+        return out;
+
+    // The camera's settings as its projection uses them (bad numbers fall back
+    // to the defaults there too).
+    float fov = camera.fieldOfView, nearD = camera.nearPlane, farD = camera.farPlane;
+    if (!(fov > 0 && fov < 180) || !(nearD > 0) || !(farD > nearD) || !std::isfinite(farD)) fov = 60, nearD = 0.1f, farD = 500;
+    farD = std::min(farD, std::max(maxDistance, nearD * 2));
+
+    const Mat4& v = camera.view;
+    Vec3 right{v.m[0][0], v.m[1][0], v.m[2][0]}, up{v.m[0][1], v.m[1][1], v.m[2][1]};
+    Vec3 forward{-v.m[0][2], -v.m[1][2], -v.m[2][2]};
+    const float slope = std::tan(fov * kDegToRad * 0.5f);
+
+    LightBasis light = basisFor(sunDirection);
+    Bounds seen;  // the camera's slice of view, in light space
+    for (float d : {nearD, farD}) {
+        Vec3 mid = camera.position + forward * d;
+        float h = d * slope, w = h * aspect;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) seen.add(light.of(mid + right * (w * sx) + up * (h * sy)));
+    }
+    Bounds scene;  // every caster's box, in light space
+    for (float x : {casters.min.x, casters.max.x})
+        for (float y : {casters.min.y, casters.max.y})
+            for (float z : {casters.min.z, casters.max.z}) scene.add(light.of({x, y, z}));
+
+    // Only what is seen needs a shadow, and only where there is something to shade.
+    float x0 = std::max(seen.min.x, scene.min.x), x1 = std::min(seen.max.x, scene.max.x);
+    float y0 = std::max(seen.min.y, scene.min.y), y1 = std::min(seen.max.y, scene.max.y);
+    if (!(x0 < x1) || !(y0 < y1)) return out;
+
+    const float size = static_cast<float>(mapSize);
+    float extent = std::max(x1 - x0, y1 - y0);
+    // Two texels of room, so snapping the corner never uncovers an edge.
+    extent = std::ceil(extent * (1 + 2 / size) / kExtentStep) * kExtentStep;
+    const float texel = extent / size;
+    const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+    const float left = std::floor((cx - extent * 0.5f) / texel) * texel;
+    const float bottom = std::floor((cy - extent * 0.5f) / texel) * texel;
+    // A little depth beyond the casters, so none sits on the clipping planes.
+    const float pad = std::max(0.01f, (scene.max.z - scene.min.z) * 0.01f);
+    const float zNear = scene.min.z - pad, zFar = scene.max.z + pad;
+
+    // Rows of the light's view scaled into -1..1 on each axis.
+    const float sx = 2 / extent, sy = 2 / extent, sz = 2 / (zFar - zNear);
+    Mat4 m;
+    const std::array<Vec3, 3> rows = {light.right * sx, light.up * sy, light.along * sz};
+    const std::array<float, 3> shift = {-left * sx - 1, -bottom * sy - 1, -zNear * sz - 1};
+    for (int r = 0; r < 3; ++r) {
+        m.m[0][r] = rows[static_cast<std::size_t>(r)].x;
+        m.m[1][r] = rows[static_cast<std::size_t>(r)].y;
+        m.m[2][r] = rows[static_cast<std::size_t>(r)].z;
+        m.m[3][r] = shift[static_cast<std::size_t>(r)];
+    }
+    out.lightViewProjection = m;
+    Mat4 bias = Mat4::trs({0.5f, 0.5f, 0.5f}, Quat::identity(), {0.5f, 0.5f, 0.5f});
+    out.textureMatrix = bias * m;
+    out.texel = texel;
+    out.casts = true;
+    return out;
+}
+
+std::size_t castingSun(const RenderView& view) {
+    std::size_t best = 0;
+    float bright = -1;
+    for (std::size_t i = 0; i < view.sunLights.size(); ++i) {
+        const Color& c = view.sunLights[i].color;
+        if (float b = c.r + c.g + c.b; b > bright) bright = b, best = i;
+    }
+    return best;
+}
+
+}  // namespace engine::gfx

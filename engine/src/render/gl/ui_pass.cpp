@@ -1,0 +1,70 @@
+// Drawing the widgets and the overlay, and uploading the font they share.
+#include "render/gl/ui_pass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/ui/rect_layout.h"
+#include "render/gl/shader_sources.h"
+
+namespace engine::gfx {
+
+UiPass::~UiPass() {
+    stream_.release();
+    glDeleteTextures(1, &atlas_);
+    program_.release();
+}
+
+void UiPass::setUp(const std::filesystem::path& fontFile) {
+    using namespace glsl;
+    program_ = linkProgram({kVersion, kUiVertex}, {kVersion, kUiFragment}, "interface");
+
+    try {
+        font_ = std::make_unique<FontAtlas>(FontAtlas::load(fontFile));
+    } catch (const FontError& e) {
+        log::error(std::string(e.what()) + "; text labels are not drawn");
+    }
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (font_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_->width(), font_->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font_->pixels().data());
+    } else {
+        const std::uint8_t white = 255;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+    }
+    textureParameters(GL_LINEAR);
+
+    // Filled every frame; no data yet.
+    makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),
+                    {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
+    glBindVertexArray(0);
+}
+
+void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
+    vertices_.clear();
+    Vec2 screen{static_cast<float>(width), static_cast<float>(height)};
+    buildUiMesh(layoutUi(runtime, screen), font_.get(), vertices_);
+    if (overlay_) overlay_(screen, font_.get(), vertices_);
+    if (vertices_.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_.id);
+    glUniform2f(program_[Uniform::Screen], static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(program_[Uniform::Atlas], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    stream_.upload(vertices_.data(), vertices_.size() * sizeof(UiVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    ++stats.drawCalls;
+    stats.triangles += vertices_.size() / 3;
+    glBindVertexArray(0);
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,52 @@
+// The UI pass: the screen-space widgets (buildUiMesh) and the overlay drawn
+// over them (the test ads), one draw call on top of everything. It holds the
+// font and its atlas texture, which the sprite pass borrows for the world's
+// labels; without a font the atlas is one white texel, so widgets still draw.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "render/gl/font_atlas.h"
+#include "render/gl/gl_api.h"
+#include "render/gl/gl_objects.h"
+#include "render/gl/gl_program.h"
+#include "render/gl/renderer.h"
+#include "render/gl/ui_mesh.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::gfx {
+
+class UiPass {
+public:
+    UiPass() = default;
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
+
+    // Compiles the widget program, loads the font (a font that cannot be read
+    // is logged and the labels are left out) and uploads its atlas.
+    void setUp(const std::filesystem::path& fontFile);
+    void setOverlay(Renderer::Overlay overlay) { overlay_ = std::move(overlay); }
+    // Into the bound framebuffer, over what is there.
+    void draw(Runtime& runtime, int width, int height, FrameStats& stats);
+
+    // nullptr when none loaded.
+    const FontAtlas* font() const { return font_.get(); }
+    GLuint atlas() const { return atlas_; }
+
+private:
+    Program program_;
+    std::unique_ptr<FontAtlas> font_;
+    GLuint atlas_ = 0;
+    StreamBuffer stream_;
+    std::vector<UiVertex> vertices_;
+    Renderer::Overlay overlay_;
+};
+
+}  // namespace engine::gfx

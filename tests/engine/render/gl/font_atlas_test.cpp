@@ -1,0 +1,86 @@
+// Text layout with the game's font: widths that follow the glyphs and the size,
+// line breaks, fallbacks for what the atlas lacks, and clear errors for files
+// that are not fonts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "render/gl/font_atlas.h"
+
+using namespace engine::gfx;
+
+namespace {
+
+const FontAtlas& font() {
+    static const FontAtlas f = FontAtlas::load(GFX_FONT_FILE);
+    return f;
+}
+
+float width(const std::string& s, float size = 32, float maxWidth = 0) {
+    return layoutText(font(), s, size, maxWidth).width();
+}
+
+}  // namespace
+
+TEST(TextLayout, WidthFollowsTheGlyphsAndTheSize) {
+    EXPECT_GT(width("WWW"), 2 * width("iii"));
+    EXPECT_NEAR(width("Peekaboo", 64), 2 * width("Peekaboo", 32), 0.01f);
+    EXPECT_NEAR(width("ab"), width("a") + width("b"), 0.01f);
+    EXPECT_NEAR(width("LEVEL 01  "), width("LEVEL 01"), 0.01f);  // trailing spaces do not count
+    TextBlock empty = layoutText(font(), "", 32);
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_TRUE(empty.glyphs.empty());
+    EXPECT_TRUE(layoutText(font(), "abc", 0).lines.empty());
+}
+
+TEST(TextLayout, LinesBreakAtNewlinesAndBeforeWordsThatOverflow) {
+    TextBlock two = layoutText(font(), "Search\nRoom", 32);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_NEAR(two.lines[1].width, width("Room"), 0.01f);
+    EXPECT_NEAR(two.height(), 2 * two.lineHeight, 1e-4f);
+
+    const std::string text = "No video available right now. Please try again later.";
+    float limit = width("No video available");
+    TextBlock wrapped = layoutText(font(), text, 32, limit);
+    EXPECT_GE(wrapped.lines.size(), 3u);
+    for (const TextLine& line : wrapped.lines) EXPECT_LE(line.width, limit + 0.01f);
+    EXPECT_NEAR(wrapped.lines[0].width, limit, 0.01f);
+
+    // A word wider than the limit keeps a line of its own rather than vanishing.
+    TextBlock narrow = layoutText(font(), "a Peekaboo b", 32, width("Pee"));
+    ASSERT_EQ(narrow.lines.size(), 3u);
+    EXPECT_NEAR(narrow.lines[1].width, width("Peekaboo"), 0.01f);
+}
+
+TEST(TextLayout, MissingGlyphsAndBrokenBytesShowAsQuestionMarks) {
+    EXPECT_TRUE(font().has(U'é'));
+    EXPECT_TRUE(font().has(U'…'));
+    EXPECT_NEAR(width("caf\xC3\xA9"), width("cafe") - width("e") + width("\xC3\xA9"), 0.01f);
+    EXPECT_NEAR(width("\xE5\xAE\xB6"), width("?"), 0.01f);   // a CJK glyph the atlas lacks
+    EXPECT_NEAR(width("a\xFF" "b"), width("a?b"), 0.01f);      // not UTF-8
+    EXPECT_NEAR(width("\xC3"), width("?"), 0.01f);             // cut short
+    EXPECT_EQ(decodeUtf8("A\xC3\xA9\xE2\x80\xA6"), std::u32string(U"Aé…"));
+}
+
+TEST(FontAtlas, HoldsAWhiteBlockForPlainRectangles) {
+    const FontAtlas& f = font();
+    engine::Vec2 uv = f.whiteUv();
+    auto x = static_cast<std::size_t>(uv.x * static_cast<float>(f.width()));
+    auto y = static_cast<std::size_t>(uv.y * static_cast<float>(f.height()));
+    EXPECT_EQ(f.pixels()[y * static_cast<std::size_t>(f.width()) + x], 255);
+}
+
+TEST(FontAtlas, FilesThatAreNotFontsAreNamedErrors) {
+    auto dir = std::filesystem::temp_directory_path() / "gfx-font-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "notes.ttf") << "not a font at all";
+    for (auto path : {dir / "missing.ttf", dir / "notes.ttf"}) {
+        try {
+            FontAtlas::load(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const FontError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}

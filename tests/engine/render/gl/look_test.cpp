@@ -1,0 +1,238 @@
+// The look's CPU side: where the sun's shadow map lies and when shadows are
+// given up, particles and world labels as camera-facing squares, the screen
+// filter the renderer is handed, and the camera overlay's blink and clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "engine/fx/fx_system.h"
+#include "engine/render/blink.h"
+#include "engine/render/clock_text.h"
+#include "engine/render/render_world.h"
+#include "engine/ui/text.h"
+#include "render/gl/shadow_frame.h"
+#include "render/gl/world_sprites.h"
+#include "support/test_runtime.h"
+
+using namespace engine;
+using namespace engine::gfx;
+
+namespace {
+
+Vec3 mapped(const Mat4& m, Vec3 p) { return m.transformPoint(p); }  // orthographic: no divide
+
+class LookTest : public test::RuntimeTest {
+protected:
+    // A camera 10 up and 10 back looking down at 45 degrees at a 20 x 20 floor
+    // with a post on it, lit by a sun from above and behind.
+    void house(const std::string& extra = "") {
+        writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+          { "name": "Cam", "position": [0, 10, -10], "rotation": [45, 0, 0], "components": [ { "class": "CameraView" } ] },
+          { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "class": "LightEmitter", "kind": "directional" } ] },
+          { "name": "Floor", "components": [ { "class": "MeshShape", "shape": "plane", "size": [20, 1, 20], "isStatic": true } ] },
+          { "name": "Post", "position": [0, 1, 0], "components": [ { "class": "MeshShape", "size": [0.5, 2, 0.5], "isStatic": true } ] }
+          )" + extra + R"(
+        ] })");
+        load("Main");
+    }
+    const RenderView& view() { return rt->system<RenderWorld>().gather(16.0f / 9.0f); }
+};
+
+TEST_F(LookTest, ShadowMapCoversWhatTheCameraSeesAndStepsInWholeTexels) {
+    house();
+    const RenderView& v = view();
+    Bounds casters = shapeBounds(v.statics);
+    ShadowFrame f = fitShadow(v.camera, 16.0f / 9.0f, v.sunLights[0].direction, casters);
+    ASSERT_TRUE(f.casts);
+    // The post and the floor under the camera's gaze land inside the map.
+    for (Vec3 p : {Vec3{0, 2, 0}, Vec3{0, 0, 0}, Vec3{3, 0, 3}, Vec3{-3, 0, 2}}) {
+        Vec3 t = mapped(f.textureMatrix, p);
+        EXPECT_GT(t.x, 0) << p.x << " " << p.z;
+        EXPECT_LT(t.x, 1);
+        EXPECT_GT(t.y, 0);
+        EXPECT_LT(t.y, 1);
+        EXPECT_GT(t.z, 0);
+        EXPECT_LT(t.z, 1);
+    }
+    // Nearer the sun means nearer in the map.
+    EXPECT_LT(mapped(f.textureMatrix, Vec3{0, 2, 0} - v.sunLights[0].direction * 2).z, mapped(f.textureMatrix, {0, 2, 0}).z);
+
+    // A camera moved a little shifts the map by whole texels, so shadow edges hold still.
+    ViewCamera moved = v.camera;
+    moved.position += Vec3{0.013f, 0, 0.007f};
+    moved.view.m[3][0] -= 0.013f;  // the view follows the position
+    ShadowFrame g = fitShadow(moved, 16.0f / 9.0f, v.sunLights[0].direction, casters);
+    ASSERT_TRUE(g.casts);
+    EXPECT_FLOAT_EQ(f.texel, g.texel);
+    Vec3 a = mapped(f.textureMatrix, {0, 0, 0}), b = mapped(g.textureMatrix, {0, 0, 0});
+    float shift = (a.x - b.x) * kShadowMapSize;
+    EXPECT_NEAR(shift, std::round(shift), 1e-2f);
+}
+
+TEST_F(LookTest, NoShadowMapWithoutCastersOrDirection) {
+    house();
+    const RenderView& v = view();
+    EXPECT_FALSE(fitShadow(v.camera, 1.5f, v.sunLights[0].direction, Bounds{}).casts);
+    EXPECT_FALSE(fitShadow(v.camera, 1.5f, Vec3{}, shapeBounds(v.statics)).casts);
+    // Everything far off to the side of what the camera sees: nothing to shade.
+    Bounds away;
+    away.add(Vec3{500, 0, 500});
+    away.add(Vec3{501, 1, 501});
+    EXPECT_FALSE(fitShadow(v.camera, 1.5f, v.sunLights[0].direction, away).casts);
+}
+
+TEST(ShadowBudget, GivesShadowsUpOnlyWhenTheMedianFrameIsTooSlow) {
+    ShadowBudget fast;
+    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i)
+        EXPECT_TRUE(fast.record(i % 10 == 0 ? 0.05 : 0.012));  // a few slow frames are not the median
+    ShadowBudget stalls;
+    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i) stalls.record(i % 2 ? 0.5 : 0.010);  // loads are not frames
+    EXPECT_TRUE(stalls.affordable());
+    ShadowBudget slow;
+    bool on = true;
+    for (int i = 0; i < ShadowBudget::kWindow; ++i) on = slow.record(0.025);
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(slow.record(0.001));  // once given up, for good
+    EXPECT_NEAR(slow.lastMedian(), 0.025, 1e-9);
+}
+
+TEST_F(LookTest, ParticlesFaceTheCameraFarthestFirstAndFadeOut) {
+    house(R"(, { "name": "Puffs", "position": [0, 1, 0], "scale": 2, "components": [ { "class": "ParticleEffect",
+             "playOnEnable": false, "rate": 0, "size": 0.5, "color": [1, 0, 0, 0.8] } ] })");
+    auto* fx = find("Main/Puffs").get<ParticleEffect>();
+    fx->burst = 3;
+    fx->speed = 0;
+    fx->shape = EmitShape::Box;
+    fx->boxSize = {4, 0, 4};
+    fx->play();
+    const RenderView& v = view();
+    Facing facing = facingOf(v.camera);
+    WorldSprites sprites;
+    sprites.buildParticles(rt->system<FxSystem>().effects(), facing);
+    ASSERT_EQ(sprites.particles().size(), 3u * 6);
+    float lastDepth = std::numeric_limits<float>::max();
+    for (std::size_t q = 0; q < 3; ++q) {
+        const SpriteVertex* s = &sprites.particles()[q * 6];
+        Vec3 centre = (s[0].position + s[2].position) * 0.5f;
+        float depth = dot(centre - facing.eye, facing.forward);
+        EXPECT_LE(depth, lastDepth);
+        lastDepth = depth;
+        // Square across the view: its edges run along the camera's right and up.
+        Vec3 across = s[1].position - s[0].position, down = s[2].position - s[1].position;
+        EXPECT_NEAR(dot(normalize(across), facing.right), 1, 1e-4f);
+        EXPECT_NEAR(dot(normalize(down), facing.up), -1, 1e-4f);
+        // size 0.5 on an object of scale 2, newborn: 1 unit times the young scale.
+        EXPECT_NEAR(length(across), 1.0f * particleScale(0), 1e-4f);
+        EXPECT_NEAR(s[0].color.a, 0.8f, 1e-4f);
+        // Placed by the object: 1 up, within the 8 x 8 box of the scaled emitter.
+        EXPECT_NEAR(centre.y, 1, 1e-3f);
+        EXPECT_LE(std::fabs(centre.x), 4.001f);
+    }
+    EXPECT_GT(particleFade(0.5f), particleFade(0.9f));
+    EXPECT_EQ(particleFade(1), 0);
+}
+
+TEST_F(LookTest, WorldLabelsAreCentredOnTheirObjectAndSizedInWorldUnits) {
+    house(R"(, { "name": "Speed", "position": [1, 3, 2], "components": [ { "class": "Text3D", "text": "GO", "size": 0.5 } ] },
+             { "name": "Hidden", "active": false, "components": [ { "class": "Text3D", "text": "NO" } ] },
+             { "name": "Empty", "components": [ { "class": "Text3D", "text": "" } ] })");
+    FontAtlas font = FontAtlas::load(GFX_FONT_FILE);
+    Facing facing = facingOf(view().camera);
+    WorldSprites sprites;
+    sprites.buildLabels(*rt, font, facing);
+    ASSERT_EQ(sprites.labels().size(), 2u * 6);  // two glyphs of "GO", nothing of the others
+    Bounds b;
+    for (const SpriteVertex& s : sprites.labels()) b.add(s.position);
+    Vec3 mid = (b.min + b.max) * 0.5f;
+    EXPECT_NEAR(dot(mid - Vec3{1, 3, 2}, facing.right), 0, 0.1f);
+    // Capitals fill most of a line but no more than it.
+    float tall = dot(b.max - b.min, Vec3{0, 1, 0}) / std::fabs(dot(facing.up, Vec3{0, 1, 0}));
+    EXPECT_GT(tall, 0.2f);
+    EXPECT_LT(tall, 0.55f);
+}
+
+TEST(Spot, IsFullInTheMiddleAndEmptyAtTheRim) {
+    std::vector<std::uint8_t> s = spotTexture(32);
+    ASSERT_EQ(s.size(), 32u * 32);
+    EXPECT_GT(s[16 * 32 + 16], 240);
+    EXPECT_EQ(s[0], 0);
+    EXPECT_LT(s[16 * 32 + 0], 8);
+    EXPECT_TRUE(spotTexture(0).empty());
+}
+
+TEST_F(LookTest, TheLatestLiveScreenFilterIsHandedToTheRenderer) {
+    house(R"(, { "name": "A", "components": [ { "class": "ScreenFilter", "grain": 0.3 } ] },
+             { "name": "B", "active": false, "components": [ { "class": "ScreenFilter", "grain": 0.7, "scanlines": 5,
+               "desaturate": -1, "tint": [2, -1, 9, 1] } ] })");
+    EXPECT_TRUE(view().hasFilter);
+    EXPECT_FLOAT_EQ(view().filter.grain, 0.3f);
+    find("Main/B").setActive(true);
+    frames(1);
+    const ScreenLook& l = view().filter;
+    EXPECT_FLOAT_EQ(l.grain, 0.7f);
+    // Out of range numbers come back within range.
+    EXPECT_FLOAT_EQ(l.scanlines, 1);
+    EXPECT_FLOAT_EQ(l.desaturate, 0);
+    EXPECT_EQ(l.tint, (Color{2, 0, 4, 1}));
+    find("Main/B").get<ScreenFilter>()->setEnabled(false);
+    find("Main/A").setActive(false);
+    frames(1);
+    EXPECT_FALSE(view().hasFilter);
+    ScreenFilter nan;
+    nan.grain = std::numeric_limits<float>::quiet_NaN();
+    nan.scanlineSpacing = 0;
+    EXPECT_EQ(nan.look().grain, 0);
+    EXPECT_EQ(nan.look().scanlineSpacing, 1);
+}
+
+TEST_F(LookTest, BlinkShowsAndHidesTheChildrenOnRealTime) {
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Rec", "components": [ { "class": "Blink", "onSeconds": 0.5, "offSeconds": 0.25 } ],
+        "children": [ { "name": "Dot" } ] } ] })");
+    load("Main");
+    rt->setTimeScale(0);  // a paused game still blinks
+    Object& dot = find("Main/Rec/Dot");
+    EXPECT_TRUE(dot.activeSelf());
+    seconds(0.6);
+    EXPECT_FALSE(dot.activeSelf());
+    seconds(0.25);
+    EXPECT_TRUE(dot.activeSelf());
+    // Hidden in its off phase and shown again, it starts shown.
+    seconds(0.5);
+    EXPECT_FALSE(dot.activeSelf());
+    find("Main/Rec").setActive(false);
+    find("Main/Rec").setActive(true);
+    EXPECT_TRUE(dot.activeSelf());
+
+    Blink b;
+    b.offSeconds = 0;
+    EXPECT_TRUE(b.shownAt(123.4));  // never off: always shown
+    b.offSeconds = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(b.shownAt(0.7));
+}
+
+TEST_F(LookTest, ClockTicksOnceASecondFromItsStart) {
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Stamp", "components": [ { "class": "Text" }, { "class": "ClockText", "utc": true } ] },
+      { "name": "Bare", "components": [ { "class": "ClockText" } ] } ] })");
+    load("Main");
+    auto* clock = find("Main/Stamp").get<ClockText>();
+    const std::string& text = find("Main/Stamp").get<Text>()->text;
+    clock->startAt(1700000000);  // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(text, "2023-11-14  22:13:20");
+    seconds(0.5);
+    EXPECT_EQ(text, "2023-11-14  22:13:20");
+    seconds(0.6);
+    EXPECT_EQ(text, "2023-11-14  22:13:21");
+    rt->setTimeScale(0);
+    seconds(2);
+    EXPECT_EQ(text, "2023-11-14  22:13:23");
+    clock->format = "%H";
+    EXPECT_EQ(clock->textFor(1700000000), "22");
+    // An object without a text says so once, and nothing breaks.
+    EXPECT_TRUE(log.contains("no Text on this object"));
+}
+
+}  // namespace

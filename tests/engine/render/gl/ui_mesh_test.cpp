@@ -1,0 +1,144 @@
+// The widgets as triangles: fills clipped to their amount (radial ones too),
+// buttons in their display colour, sliders' handles at their value, labels
+// centred, all in hierarchy order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/ui/button.h"
+#include "render/gl/ui_mesh.h"
+#include "support/test_runtime.h"
+
+using engine::Color;
+using engine::FillDirection;
+using engine::PixelRect;
+using namespace engine::gfx;
+
+namespace {
+
+const FontAtlas& font() {
+    static const FontAtlas f = FontAtlas::load(GFX_FONT_FILE);
+    return f;
+}
+
+// One pixel a unit, widgets pinned by their top-left corner.
+std::string widget(const std::string& name, int x, int y, int w, int h, const std::string& component) {
+    return R"({ "name": ")" + name + R"(", "components": [ { "class": "RectLayout", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "offset": [)" +
+           std::to_string(x) + ", " + std::to_string(y) + R"(], "size": [)" + std::to_string(w) + ", " + std::to_string(h) +
+           "] }, " + component + " ] }";
+}
+
+class UiMeshTest : public test::RuntimeTest {
+protected:
+    std::vector<UiVertex> build(const std::string& widgets) {
+        writeFile("Ui.scene", R"({ "scene": "Ui", "objects": [ { "name": "Canvas",
+            "components": [ { "class": "UiRoot", "scaleMode": "pixels" } ], "children": [ )" + widgets + " ] } ] }");
+        load("Ui");
+        std::vector<UiVertex> out;
+        buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), out);
+        return out;
+    }
+};
+
+float area(const std::vector<UiVertex>& v) {
+    float sum = 0;
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+        sum += std::abs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) / 2;
+    return sum;
+}
+
+PixelRect bounds(const std::vector<UiVertex>& v) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const UiVertex& p : v) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void expectNear(const PixelRect& got, const PixelRect& want) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f);
+    EXPECT_NEAR(got.y, want.y, 1e-3f);
+    EXPECT_NEAR(got.width, want.width, 1e-3f);
+    EXPECT_NEAR(got.height, want.height, 1e-3f);
+}
+
+}  // namespace
+
+TEST(FilledRect, StraightFillsGrowFromTheirEdge) {
+    const PixelRect r{100, 100, 400, 50};
+    struct Case {
+        FillDirection direction;
+        bool reversed;
+        float fill;
+        PixelRect want;
+    };
+    const Case cases[] = {
+        {FillDirection::Horizontal, false, 0.25f, {100, 100, 100, 50}},
+        {FillDirection::Horizontal, true, 0.25f, {400, 100, 100, 50}},
+        {FillDirection::Vertical, false, 0.5f, {100, 125, 400, 25}},  // from the bottom
+        {FillDirection::Vertical, true, 0.5f, {100, 100, 400, 25}},
+        {FillDirection::Horizontal, false, 3.0f, r},
+        {FillDirection::Horizontal, false, -1.0f, {100, 100, 0, 50}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filledRect(r, c.direction, c.reversed, c.fill), c.want) << c.fill;
+}
+
+TEST_F(UiMeshTest, RadialFillCoversItsShareOfASquare) {
+    for (float fill : {0.125f, 0.25f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(fill);
+        auto v = build(widget("Timer", 100, 100, 200, 200,
+                              R"({ "class": "FillImage", "fillDirection": "radial", "fill": )" + std::to_string(fill) + " }"));
+        EXPECT_NEAR(area(v), 200 * 200 * fill, 1.0f);
+        PixelRect b = bounds(v);
+        EXPECT_GE(b.x, 100 - 1e-3f);
+        EXPECT_LE(b.x + b.width, 300 + 1e-3f);
+        EXPECT_GE(b.y, 100 - 1e-3f);
+        EXPECT_LE(b.y + b.height, 300 + 1e-3f);
+    }
+    // Clockwise from the top: a quarter lies in the top-right corner.
+    auto quarter = build(widget("Timer", 100, 100, 200, 200, R"({ "class": "FillImage", "fillDirection": "radial", "fill": 0.25 })"));
+    expectNear(bounds(quarter), {200, 100, 100, 100});
+    auto back = build(widget("Timer", 100, 100, 200, 200,
+                             R"({ "class": "FillImage", "fillDirection": "radial", "fill": 0.25, "fillReversed": true })"));
+    expectNear(bounds(back), {100, 100, 100, 100});
+}
+
+TEST_F(UiMeshTest, ButtonsDrawInTheirDisplayColourAndWidgetsInOrder) {
+    auto v = build(widget("Back", 0, 0, 1000, 500, R"({ "class": "Image", "color": [0, 0, 1, 1] })") + ", " +
+                   widget("Go", 10, 10, 100, 40, R"({ "class": "Button", "color": [1, 1, 1, 1] })") + ", " +
+                   widget("Hidden", 10, 10, 100, 40, R"({ "class": "Image", "color": [1, 0, 0, 0] })"));
+    ASSERT_EQ(v.size(), 12u);  // two rectangles; the transparent one is left out
+    EXPECT_EQ(v[0].color, (Color{0, 0, 1, 1}));
+    EXPECT_EQ(v[6].color, (Color{1, 1, 1, 1}));
+
+    find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
+    std::vector<UiVertex> held;
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), held);
+    EXPECT_EQ(held[6].color, (Color{0.78f, 0.78f, 0.78f, 1}));
+}
+
+TEST_F(UiMeshTest, SliderHandleSitsAtTheValue) {
+    struct Case {
+        std::string fields;
+        float x, y;  // the handle's centre
+    };
+    const Case cases[] = {{R"("value": 0.25)", 200, 310},
+                          {R"("value": 0.25, "reversed": true)", 400, 310},
+                          {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        auto v = build(widget("Volume", 100, 300, 400, 20, R"({ "class": "Slider", )" + c.fields + " }"));
+        ASSERT_EQ(v.size(), 12u);  // the filled part, then the handle
+        PixelRect handle = bounds({v.begin() + 6, v.end()});
+        EXPECT_NEAR(handle.center().x, c.x, 1e-3f);
+        EXPECT_NEAR(handle.center().y, c.y, 1e-3f);
+    }
+}
+
+TEST_F(UiMeshTest, LabelsAreCentredInTheirRectangle) {
+    auto v = build(widget("Title", 100, 100, 600, 100, R"({ "class": "Text", "text": "PLAY", "fontSize": 40 })"));
+    ASSERT_EQ(v.size(), 4u * 6);
+    PixelRect b = bounds(v);
+    EXPECT_NEAR(b.center().x, 400, 3);
+    EXPECT_NEAR(b.center().y, 150, 8);
+    EXPECT_GT(b.height, 20);
+    EXPECT_LT(b.height, 40);
+}
