@@ -7,13 +7,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
 namespace {
-
-std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // The process id the holder wrote, or empty when the file holds none (yet).
 std::string holderOf(int fd) {
@@ -40,27 +37,21 @@ DataFolderLock::Taken DataFolderLock::take(const std::filesystem::path& folder, 
         return out;
     }
     const std::filesystem::path file = folder / "lock";
-    // No symlink is followed and nothing is truncated: the file is only ever
-    // written by whoever holds the lock.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        why = "cannot open " + file.string() + ": " + (errno == ELOOP ? std::string("a symlink is in its place")
-                                                                       : errnoText(errno));
+    // Never through a symlink and never emptied on opening: the file is only
+    // ever written by whoever holds the lock.
+    files::OutFile lockFile;
+    std::string openWhy;
+    if (!lockFile.open(file, files::OutFile::Mode::Keep, openWhy)) {
+        why = "cannot open " + file.string() + ": " + openWhy;
         return out;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = file.string() + " is not a regular file";
-        ::close(fd);
-        return out;
-    }
+    const int fd = lockFile.descriptor();
     const auto deadline = std::chrono::steady_clock::now() + patience;
     bool told = false;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
-            why = "cannot lock " + file.string() + ": " + errnoText(errno);
-            ::close(fd);
+            why = "cannot lock " + file.string() + ": " + files::errnoText(errno);
             return out;
         }
         const std::string holder = holderOf(fd);
@@ -69,7 +60,6 @@ DataFolderLock::Taken DataFolderLock::take(const std::filesystem::path& folder, 
             out.inUse = true;
             why = "the data folder " + folder.string() + " is in use by " + who +
                   "; close it first, or give this one another folder with --data-dir";
-            ::close(fd);
             return out;
         }
         if (!told && waiting) waiting("the data folder " + folder.string() + " is in use by " + who + "; waiting for it to close");
@@ -81,24 +71,8 @@ DataFolderLock::Taken DataFolderLock::take(const std::filesystem::path& folder, 
         ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
         (void)written;  // the id only makes a later message more helpful
     }
-    out.lock.emplace(DataFolderLock(fd));
+    out.lock.emplace(DataFolderLock(std::move(lockFile)));
     return out;
-}
-
-DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-DataFolderLock::~DataFolderLock() {
-    // Closing the file lets go of the lock; the file stays for the next game.
-    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace engine

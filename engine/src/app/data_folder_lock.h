@@ -14,6 +14,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "core/file_io.h"
 
 namespace engine {
 
@@ -29,15 +32,13 @@ public:
     static Taken take(const std::filesystem::path& folder, std::chrono::milliseconds patience,
                       const std::function<void(const std::string&)>& waiting);
 
-    DataFolderLock(DataFolderLock&& other) noexcept;
-    DataFolderLock& operator=(DataFolderLock&& other) noexcept;
-    DataFolderLock(const DataFolderLock&) = delete;
-    DataFolderLock& operator=(const DataFolderLock&) = delete;
-    ~DataFolderLock();
+    // Closing the file lets go of the lock; the file stays for the next game.
+    DataFolderLock(DataFolderLock&&) noexcept = default;
+    DataFolderLock& operator=(DataFolderLock&&) noexcept = default;
 
 private:
-    explicit DataFolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit DataFolderLock(files::OutFile file) : file_(std::move(file)) {}
+    files::OutFile file_;
 };
 
 struct DataFolderLock::Taken {

@@ -8,11 +8,8 @@
 #include <unistd.h>
 
 namespace engine::files {
-namespace {
 
 std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-}  // namespace
 
 std::string sizeText(std::size_t bytes) {
     if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -79,11 +76,12 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept {
 bool OutFile::open(const std::filesystem::path& file, Mode mode, std::string& why, unsigned permissions) {
     std::string ignored;
     close(ignored);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+    int flags = (mode == Mode::Keep ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
     switch (mode) {
         case Mode::Truncate: flags |= O_TRUNC; break;
         case Mode::Append: flags |= O_APPEND; break;
         case Mode::CreateNew: flags |= O_EXCL; break;
+        case Mode::Keep: break;
     }
     // Non-blocking only for the open itself: a FIFO planted in the file's place
     // must not hold the game up. The check below then refuses it.

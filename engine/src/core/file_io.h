@@ -26,6 +26,8 @@ ReadResult readWhole(const std::filesystem::path& file, std::size_t limit, std::
 
 // The file's size in words for error lines ("16 MiB").
 std::string sizeText(std::size_t bytes);
+// What the system's error number says, for error lines.
+std::string errnoText(int err);
 
 class OutFile {
 public:
@@ -33,6 +35,7 @@ public:
         Truncate,   // an existing file is emptied
         Append,     // writes go to its end
         CreateNew,  // only if nothing is at the path yet
+        Keep,       // read and written in place, made if missing, never emptied
     };
 
     OutFile() = default;
@@ -46,6 +49,8 @@ public:
     // CreateNew, anything) is in its place.
     bool open(const std::filesystem::path& file, Mode mode, std::string& why, unsigned permissions = 0644);
     bool isOpen() const { return fd_ >= 0; }
+    // The open file, for calls this class does not make (a lock); -1 when closed.
+    int descriptor() const { return fd_; }
     // Writes all of `data` (unbuffered: one line a call is on disk at once,
     // even if the game then dies). False, with `why`, on a failed write.
     bool write(std::string_view data, std::string& why);

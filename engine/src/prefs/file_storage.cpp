@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+using files::errnoText;
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
     fs::path out = file;

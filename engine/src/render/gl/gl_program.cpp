@@ -48,20 +48,29 @@ constexpr bool tableInEnumOrder() {
 }
 static_assert(tableInEnumOrder(), "kUniforms lists every Uniform once, in the enum's order");
 
+// A shader that did not compile, or a program that did not link, is deleted
+// and named with the driver's log. The GL calls come as arguments, since
+// shaders and programs are asked the same question by different functions.
+template <class GetStatus, class GetLog, class Delete>
+void passOrThrow(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove,
+                 const std::string& failed) {
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok) return;
+    char info[1024] = {};
+    getLog(object, sizeof info, nullptr, info);
+    remove(object);
+    throw GfxError(failed + info);
+}
+
 // Shaders are put together from parts: the version line, shared functions, the body.
 GLuint compile(GLenum stage, std::initializer_list<const char*> parts, const char* name) {
     GLuint s = glCreateShader(stage);
     std::vector<const char*> sources(parts);
     glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        glDeleteShader(s);
-        throw GfxError(std::string("the ") + name + " shader does not compile: " + info);
-    }
+    passOrThrow(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
+                std::string("the ") + name + " shader does not compile: ");
     return s;
 }
 
@@ -80,14 +89,8 @@ GLuint link(std::initializer_list<const char*> vertex, std::initializer_list<con
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetProgramInfoLog(p, sizeof info, nullptr, info);
-        glDeleteProgram(p);
-        throw GfxError(std::string("the ") + name + " shaders do not link: " + info);
-    }
+    passOrThrow(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram,
+                std::string("the ") + name + " shaders do not link: ");
     return p;
 }
 
