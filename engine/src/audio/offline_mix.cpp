@@ -46,8 +46,8 @@ struct OfflineMix::State final : VoiceMixer::Tap {
             block[at % kStemBlock] += mono[i];
         }
     }
-    void ended(std::uint64_t, const MixClip& clip, bool cut, std::size_t frame, float edge) override {
-        endings.push_back({clip.name, static_cast<double>(frame) / kRate, cut, edge});
+    void ended(std::uint64_t, const MixClip& clip, bool cut, std::size_t frame, float edge, float level) override {
+        endings.push_back({clip.name, static_cast<double>(frame) / kRate, cut, edge, level});
     }
 };
 

@@ -165,8 +165,10 @@ void VoiceMixer::mixSound(Sound& s, float* out, std::size_t frames, bool& done) 
         const auto frac = static_cast<float>(s.at - static_cast<double>(k));
         const float a = x[k];
         const float b = k + 1 < length ? x[k + 1] : (s.loop ? x[0] : 0.0f);
-        const float gain = s.gain.next(kStep) * s.envelope.next(kStep) * s.hold.next(kStep) * master_[i];
-        const float y = (a + (b - a) * frac) * gain;
+        const float gain = s.gain.next(kStep) * s.hold.next(kStep) * master_[i];
+        const float dry = (a + (b - a) * frac) * gain;
+        if (s.cut && s.cutLevel < 0) s.cutLevel = std::abs(dry);
+        const float y = dry * s.envelope.next(kStep);
         const float pan = s.pan.next(kStep);
         out[2 * i] += y * (pan > 0 ? 1 - pan : 1.0f);
         out[2 * i + 1] += y * (pan < 0 ? 1 + pan : 1.0f);
@@ -184,7 +186,7 @@ void VoiceMixer::mixSound(Sound& s, float* out, std::size_t frames, bool& done) 
     std::fill(mono_.begin() + static_cast<std::ptrdiff_t>(i), mono_.begin() + static_cast<std::ptrdiff_t>(frames),
               0.0f);
     if (tap_) tap_->heard(s.serial, *s.clip, frame_, mono_.data(), frames);
-    if (done && tap_) tap_->ended(s.serial, *s.clip, s.cut, frame_ + i, edgeOf(s));
+    if (done && tap_) tap_->ended(s.serial, *s.clip, s.cut, frame_ + i, edgeOf(s), std::max(0.0f, s.cutLevel));
 }
 
 void VoiceMixer::render(float* out, std::size_t frames) {

@@ -48,7 +48,9 @@ public:
         // The sound fell silent at output frame `frame`: cut by the game (stopped,
         // paused, replaced) or its clip ran out. `edge` is the loudest sample of
         // its last half millisecond, the step its end makes.
-        virtual void ended(std::uint64_t sound, const MixClip& clip, bool cut, std::size_t frame, float edge) = 0;
+        // `level` is how loud it was when it was cut (0 when it ran out).
+        virtual void ended(std::uint64_t sound, const MixClip& clip, bool cut, std::size_t frame, float edge,
+                           float level) = 0;
     };
 
     VoiceMixer();
@@ -106,6 +108,7 @@ private:
         float pitch = 1;
         bool loop = false;
         bool cut = false;  // fading out for good
+        float cutLevel = -1;  // its first sample after the cut, unfaded
         Glide gain, pan, envelope, hold;
         float edge[kEdgeFrames] = {};
         int edgeNext = 0;

@@ -10,3 +10,7 @@ gtest_discover_tests(audio_device_tests TEST_FILTER "OpenAl.*" PROPERTIES ENVIRO
                      DISCOVERY_MODE PRE_TEST)
 gtest_discover_tests(audio_device_tests TEST_FILTER "NoDevice.*" PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=nonexistent"
                      DISCOVERY_MODE PRE_TEST)
+
+# The game's mix: a scripted session of the real scenes through the offline mix.
+peekaboo_tests(sound_mix_tests engine/audio/session_mix_test.cpp)
+target_compile_definitions(sound_mix_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJECT_SOURCE_DIR}/scenes")

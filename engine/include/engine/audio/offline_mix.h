@@ -59,6 +59,9 @@ public:
         double at = 0;  // seconds into the render
         bool cut = false;  // stopped, paused or replaced by the game, rather than run out
         float edge = 0;
+        // How loud it was when the game cut it: the step stopping it dead would
+        // have made (0 for one that ran out).
+        float level = 0;
     };
     const std::vector<Ending>& endings() const;
 
