@@ -219,9 +219,11 @@ void SoundSource::advance(double seconds) {
             if (loop_ && length > 0) {
                 position_ = std::fmod(position_, length);
             } else if (!loop_) {
+                // The output ends the clip by itself when it runs out; stopping it
+                // here would fade out its last moments, the output being a little
+                // behind this clock.
                 playing_ = false;
                 position_ = 0;
-                if (voice_) audio().backend().stop(voice_);
             } else {
                 position_ = 0;  // a looping clip of no length plays on, silently
             }

@@ -1,5 +1,6 @@
 # Tests of this module.
-target_sources(engine_tests PRIVATE engine/audio/clip_synth_test.cpp engine/audio/openal_api_test.cpp)
+target_sources(engine_tests PRIVATE engine/audio/clip_synth_test.cpp engine/audio/openal_api_test.cpp
+                                    engine/audio/voice_mixer_test.cpp)
 
 # The OpenAL output, in a program of its own: OpenAL reads the drivers it may use
 # from the environment once per process, so the same cases run twice, once on the

@@ -177,7 +177,7 @@ TEST_F(SessionMix, NoStopClicksAndNoCueStandsOutAboveTheMusic) {
     for (const auto& [clip, s] : steps)
         std::printf("  %-22s cut %2d times: at %6.1f dBFS when stopped, step %6.1f dBFS\n", clip.c_str(), cuts[clip],
                     20 * std::log10(std::max(s.first, 1e-6f)), 20 * std::log10(std::max(s.second, 1e-6f)));
-    for (const char* clip : {"music_menu", "music_gameplay", "ui_click", "baby_cry", "laugh_men", "applause"})
+    for (const char* clip : {"music_menu", "music_gameplay", "ui_click", "baby_cry", "jingle_level_fail"})
         EXPECT_GT(cuts[clip], 0) << clip << ": the session was meant to stop it";
 
     std::printf("  music: gameplay %.1f dB(A), race %.1f dB(A)\n", fullMusic, raceMusic);
