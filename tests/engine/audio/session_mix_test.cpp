@@ -94,13 +94,22 @@ protected:
         return most;
     }
 
+    double samplePeak(const std::string& clip, Span s) {
+        const std::vector<float> all = mix->stem(clip);
+        float most = 0;
+        for (auto i = static_cast<std::size_t>(s.from * OfflineMix::kRate);
+             i < all.size() && i < static_cast<std::size_t>(s.to * OfflineMix::kRate); ++i)
+            most = std::max(most, std::abs(all[i]));
+        return 20 * std::log10(std::max(most, 1e-6f));
+    }
+
     // Each cue heard in the span against the music's mean level there.
     void cuesSitWithTheMusic(const char* where, Span s, double music, const std::vector<std::string>& cues) {
         ASSERT_TRUE(std::isfinite(music)) << where << ": no music heard";
         for (const std::string& cue : cues) {
             const double peak = level(cue, s, true);
-            std::printf("  %-9s %-22s peak %6.1f dB(A), music %6.1f: %+5.1f dB\n", where, cue.c_str(), peak, music,
-                        peak - music);
+            std::printf("  %-9s %-22s peak %6.1f dB(A), music %6.1f: %+5.1f dB; loudest sample %6.1f dBFS\n", where,
+                        cue.c_str(), peak, music, peak - music, samplePeak(cue, s));
             EXPECT_LE(peak, music + kCueMargin) << where << ": " << cue << " stands out above the music";
         }
     }
