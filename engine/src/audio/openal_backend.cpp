@@ -17,7 +17,7 @@ namespace {
 // refills once a frame, so its queue has to outlast a slow frame or two.
 #ifdef __EMSCRIPTEN__
 constexpr int kBuffers = 6;
-constexpr std::size_t kBufferFrames = 1024;
+constexpr std::size_t kBufferFrames = 512;
 #else
 constexpr int kBuffers = 6;
 constexpr std::size_t kBufferFrames = 256;
