@@ -8,6 +8,7 @@ namespace engine::audio {
 namespace {
 
 constexpr float kStep = static_cast<float>(1.0 / (VoiceMixer::kFadeSeconds * VoiceMixer::kRate));
+constexpr float kKnee = 0.8f;
 
 float unit(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
 
@@ -205,6 +206,12 @@ void VoiceMixer::render(float* out, std::size_t frames) {
         for (auto& [id, v] : voices_)
             if (v.sound == sounds_[k].serial) v.sound = 0;
         sounds_.erase(sounds_.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    // Music and a cue at their loudest together can pass full scale: above
+    // kKnee the sum bends smoothly towards it instead of being clipped flat.
+    for (std::size_t i = 0; i < 2 * frames; ++i) {
+        const float v = out[i], a = std::abs(v);
+        if (a > kKnee) out[i] = std::copysign(kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee)), v);
     }
     frame_ += frames;
 }

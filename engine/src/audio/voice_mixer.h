@@ -76,7 +76,8 @@ public:
     // Everything gone at once, voices and fades (the device is closing).
     void clear();
 
-    // Mixes the next `frames` frames, interleaved left and right, over `out`.
+    // Mixes the next `frames` frames, interleaved left and right, over `out`;
+    // a sum louder than 0.8 is bent softly below full scale rather than clipped.
     void render(float* out, std::size_t frames);
 
     void setTap(Tap* tap) { tap_ = tap; }

@@ -2,7 +2,8 @@
 // (the menu, a found baby, a lost level with its revive offer running out, and
 // the three races won and lost) rendered through the offline mix, the device's
 // own mixer. No sound the game stops may end on a step, and no cue may stand
-// out above the music.
+// out above the music. The figures are printed as it runs; with
+// PEEKABOO_SESSION_WAV=FILE the session is also written out to listen to.
 #include <gtest/gtest.h>
 
 #include <algorithm>

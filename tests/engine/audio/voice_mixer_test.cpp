@@ -96,7 +96,7 @@ TEST(VoiceMixer, EveryWayOfCuttingASoundFadesItOut) {
 TEST(VoiceMixer, ARestartOverlapsTheFadingSoundWithTheNewOne) {
     VoiceMixer m;
     const VoiceId v = m.createVoice();
-    m.setClip(v, level(0.5f));
+    m.setClip(v, level(0.3f));
     m.play(v, 0);
     left(m, 0.1);
     m.play(v, 0);
@@ -104,9 +104,24 @@ TEST(VoiceMixer, ARestartOverlapsTheFadingSoundWithTheNewOne) {
     EXPECT_EQ(m.position(v), 0);
     EXPECT_EQ(m.soundCount(), 2u);
     const std::vector<float> out = left(m, 0.05);
-    EXPECT_NEAR(out.front(), 1.0f, 0.01f);  // the old one fading under the new one
-    EXPECT_NEAR(out.back(), 0.5f, 1e-6f);
+    EXPECT_NEAR(out.front(), 0.6f, 0.01f);  // the old one fading under the new one
+    EXPECT_NEAR(out.back(), 0.3f, 1e-6f);
     EXPECT_EQ(m.soundCount(), 1u);
+}
+
+TEST(VoiceMixer, ALoudSumBendsBelowFullScaleInsteadOfClipping) {
+    VoiceMixer m;
+    for (int i = 0; i < 3; ++i) {
+        const VoiceId v = m.createVoice();
+        m.setClip(v, level(0.4f));
+        m.play(v, 0);
+        if (i == 0) {
+            EXPECT_FLOAT_EQ(left(m, 0.01).back(), 0.4f);  // alone: untouched
+        }
+    }
+    const std::vector<float> out = left(m, 0.01);
+    EXPECT_GT(out.back(), 0.95f);
+    EXPECT_LT(out.back(), 1.0f);
 }
 
 TEST(VoiceMixer, GainBalanceAndListenerGlideInsteadOfJumping) {
