@@ -1,7 +1,7 @@
 // What the page's tests and tools read of the running game (web/shell.js wraps
 // these as peekaboo.widgetRect(path), peekaboo.widgetText(path) and
-// peekaboo.adUnits()). They read
-// the game's objects, so they live with the app, not with the canvas backend.
+// peekaboo.adUnits()). They read the game's objects, so they live with the
+// app, not with the canvas backend.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
