@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Scripts/Tamsel_GameplayManager.h"
 #include "Scripts/Tamsel_HidePlaceID.h"
@@ -17,10 +19,48 @@
 #include "support/game_services.h"
 #include "engine/navigation/grid/nav_grid.h"
 #include "engine/navigation/navigation_system.h"
+#include "engine/physics/physics_system.h"
+#include "Scripts/Tamsel_PlayerMovement.h"
 #include "engine/ui/rect_layout.h"
 #include "support/test_runtime.h"
 
 namespace {
+
+// Every point of a 0.1 lattice over the house that a body of the given radius
+// reaches from `start` by steps along the lattice, each standing clear of the solids.
+class WalkedFloor {
+public:
+    WalkedFloor(const engine::PhysicsSystem& physics, engine::Vec3 start, float radius) {
+        const int sx = std::lround((start.x - kMinX) / kStep), sz = std::lround((start.z - kMinZ) / kStep);
+        std::vector<std::pair<int, int>> open{{sx, sz}};
+        seen_.assign(kCells * kCells, 0);
+        seen_[index(sx, sz)] = 1;
+        while (!open.empty()) {
+            auto [x, z] = open.back();
+            open.pop_back();
+            reached_.push_back({kMinX + x * kStep, 0, kMinZ + z * kStep});
+            for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, nz = z + dz;
+                if (nx < 0 || nz < 0 || nx >= kCells || nz >= kCells || seen_[index(nx, nz)]) continue;
+                seen_[index(nx, nz)] = 1;
+                if (physics.clear({kMinX + nx * kStep, 0, kMinZ + nz * kStep}, radius)) open.push_back({nx, nz});
+            }
+        }
+    }
+    // The distance on the floor from p to the nearest point reached.
+    float nearest(engine::Vec3 p) const {
+        float best = 1e9f;
+        for (const engine::Vec3& q : reached_) best = std::min(best, std::hypot(q.x - p.x, q.z - p.z));
+        return best;
+    }
+
+private:
+    static constexpr float kMinX = -13, kMinZ = -13, kStep = 0.1f;
+    static constexpr int kCells = 260;
+    static int index(int x, int z) { return z * kCells + x; }
+    std::vector<std::uint8_t> seen_;
+    std::vector<engine::Vec3> reached_;
+};
 
 class RealGamePlay : public test::RuntimeTest {
 protected:
@@ -63,6 +103,10 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
         for (const auto& point : config.movePoints)
             EXPECT_EQ(floor->region(floor->cellAt(point->position())), home) << point->name();
 
+        // Where the player's own body can walk from the spawn point, on a fine lattice.
+        const float body = gm.essentials.Player->get<Tamsel_PlayerMovement>()->radius;
+        const WalkedFloor walked(rt->system<engine::PhysicsSystem>(), gm.essentials.Player->position(), body);
+
         auto places = gm.essentials.Levels[level]->getAllInChildren<Tamsel_HidingPlace>();
         EXPECT_GE(places.size(), 6u);
         EXPECT_LE(places.size(), 10u);
@@ -80,6 +124,7 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             const engine::Vec3 stand = floor->cellCenter(*cell);
             EXPECT_LE(std::hypot(stand.x - at.x, stand.z - at.z), place->reach - floor->cellSize())
                 << place->object().name() << " cannot be reached";
+            EXPECT_LE(walked.nearest(at), place->reach) << place->object().name() << " is out of the player's reach";
         }
         for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
             const BabyAiData& b = config.babyAiData[j];
