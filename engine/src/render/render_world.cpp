@@ -48,7 +48,7 @@ void RenderWorld::removeSet(ShapeSet& s) {
     if (slotListRemove(sets_, s, &ShapeSet::slot_) && s.listedStatic_) staticsDirty_ = true;
 }
 
-void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const {
+void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out, float fade) const {
     const Mat4& world = s.object().worldMatrix();
     for (const ShapePart& p : s.parts) {
         DrawItem d;
@@ -58,6 +58,8 @@ void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const
         d.model = Mat4::affineProduct(world, p.localMatrix());
         d.size = p.size;
         d.color = p.color;
+        d.color.a *= fade;
+        d.owner = s.owner_;
         out.push_back(d);
     }
 }
@@ -114,30 +116,50 @@ const RenderView& RenderWorld::gather(float aspect) {
         v.hasCamera = true;
     }
 
-    // Meshes and shape sets alike: the moving ones every frame, the static ones
-    // when their set changed (a flag flipped by code counts as a change).
-    auto gatherAll = [&](auto& list, auto&& add) {
-        for (auto* shape : list) {
+    // Meshes and shape sets alike: the static ones when their set changed (a
+    // flag flipped by code counts as a change), numbered as they are listed; then
+    // the moving ones every frame, with the statics that fade now.
+    auto flags = [&](auto& list) {
+        for (auto* shape : list)
             if (shape->isStatic != shape->listedStatic_) {
                 shape->listedStatic_ = shape->isStatic;
                 staticsDirty_ = true;
             }
-            if (!shape->listedStatic_) add(*shape, v.dynamics);
-        }
     };
-    auto addMesh = [](const MeshShape& m, std::vector<DrawItem>& out) { out.push_back(itemOf(m)); };
-    auto addSet = [this](const ShapeSet& s, std::vector<DrawItem>& out) { gatherSet(s, out); };
-    v.dynamics.clear();
-    gatherAll(meshes_, addMesh);
-    gatherAll(sets_, addSet);
+    flags(meshes_);
+    flags(sets_);
     if (staticsDirty_) {
         staticsDirty_ = false;
         ++v.staticRevision;
         v.statics.clear();
+        std::uint32_t owner = 0;
         for (MeshShape* m : meshes_)
-            if (m->listedStatic_) addMesh(*m, v.statics);
+            if (m->listedStatic_) {
+                m->owner_ = ++owner;
+                v.statics.push_back(itemOf(*m));
+                v.statics.back().owner = owner;
+            }
         for (ShapeSet* s : sets_)
-            if (s->listedStatic_) addSet(*s, v.statics);
+            if (s->listedStatic_) {
+                s->owner_ = ++owner;
+                gatherSet(*s, v.statics);
+            }
+    }
+    v.dynamics.clear();
+    v.hiddenStatics.clear();
+    for (MeshShape* m : meshes_) {
+        if (m->listedStatic_ && !(m->fade_ < 1)) continue;
+        DrawItem d = itemOf(*m);
+        d.color.a *= m->fade_;
+        if (m->listedStatic_) v.hiddenStatics.push_back(m->owner_);
+        v.dynamics.push_back(d);
+    }
+    for (ShapeSet* s : sets_) {
+        if (s->listedStatic_ && !(s->fade_ < 1)) continue;
+        const std::size_t first = v.dynamics.size();
+        gatherSet(*s, v.dynamics, s->fade_);
+        if (s->listedStatic_) v.hiddenStatics.push_back(s->owner_);
+        for (std::size_t i = first; i < v.dynamics.size(); ++i) v.dynamics[i].owner = 0;
     }
 
     v.sunLights.clear();
@@ -162,6 +184,83 @@ const RenderView& RenderWorld::gather(float aspect) {
         v.filter = filter->look();
     }
     return v;
+}
+
+namespace {
+
+// Whether the segment from a to b crosses the unit box [-0.5, 0.5]^3 that
+// `model` places in the world (slabs along the box's own axes).
+bool crosses(const Mat4& model, Vec3 a, Vec3 b) {
+    const Vec3 center = model.transformPoint({});
+    const Vec3 d = b - a;
+    float enter = 0, leave = 1;
+    for (int c = 0; c < 3; ++c) {
+        const Vec3 axis{model.m[c][0], model.m[c][1], model.m[c][2]};
+        const float len = length(axis);
+        if (!(len > 1e-6f)) return false;  // flat along this axis: nothing to cross
+        const Vec3 unit = axis / len;
+        const float half = 0.5f * len;
+        const float e = dot(unit, center - a), f = dot(unit, d);
+        if (std::fabs(f) < 1e-9f) {
+            if (std::fabs(e) > half) return false;
+            continue;
+        }
+        float t1 = (e - half) / f, t2 = (e + half) / f;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+bool under(const Object& o, const Object* root) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
+
+}  // namespace
+
+void RenderWorld::fadeBetween(Vec3 eye, std::span<const Vec3> points, const Object* spared, float alpha, float step) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    step = std::max(step, 0.0f);
+    auto between = [&](const Mat4& model) {
+        for (const Vec3& p : points)
+            if (crosses(model, eye, p)) return true;
+        return false;
+    };
+    std::size_t fadingStatics = 0;
+    auto fade = [&](auto& shape, bool blocks) {
+        // A static shape beyond the renderer's count of hidden ones stays whole.
+        if (blocks && shape.listedStatic_) blocks = fadingStatics < kMostFadingStatics;
+        const float goal = blocks ? alpha : 1.0f;
+        shape.fade_ = shape.fade_ < goal ? std::min(goal, shape.fade_ + step) : std::max(goal, shape.fade_ - step);
+        if (shape.listedStatic_ && shape.fade_ < 1) ++fadingStatics;
+    };
+    // Planes (floors, rugs) lie flat on what they cover: they hide nothing standing on them.
+    for (MeshShape* m : meshes_) {
+        const bool blocks = !points.empty() && m->shape != ShapeKind::Plane && !under(m->object(), spared) &&
+                            between(itemOf(*m).model);
+        fade(*m, blocks);
+    }
+    for (ShapeSet* s : sets_) {
+        bool blocks = false;
+        if (!points.empty() && !under(s->object(), spared)) {
+            const Mat4& world = s->object().worldMatrix();
+            for (const ShapePart& part : s->parts)
+                if (part.shape != ShapeKind::Plane && between(Mat4::affineProduct(world, part.localMatrix()))) {
+                    blocks = true;
+                    break;
+                }
+        }
+        fade(*s, blocks);
+    }
+}
+
+void RenderWorld::clearFades() {
+    for (MeshShape* m : meshes_) m->fade_ = 1;
+    for (ShapeSet* s : sets_) s->fade_ = 1;
 }
 
 }  // namespace engine

@@ -26,6 +26,7 @@ constexpr UniformName kUniforms[] = {
     {Uniform::ShadowOffset, "uShadowOffset"},
     {Uniform::ShadowStrength, "uShadowStrength"},
     {Uniform::ShadowMap, "uShadow"},
+    {Uniform::Hidden, "uHidden"},
     {Uniform::Scene, "uScene"},
     {Uniform::Frame, "uFrame"},
     {Uniform::Grain, "uGrain"},

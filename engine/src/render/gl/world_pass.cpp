@@ -98,7 +98,13 @@ GLenum WorldPass::frontFace(bool mirrored) const { return mirrored != viewMirror
 
 void WorldPass::drawBatches(const SceneGeometry& geometry, const RenderView& view, const ShadowFrame& shadow,
                             bool translucent, FrameStats& stats) const {
-    setLights(shadow.casts ? staticShadowed_ : staticPlain_, view, shadow);
+    const Program& lit = shadow.casts ? staticShadowed_ : staticPlain_;
+    setLights(lit, view, shadow);
+    // Shapes fading out of the way are drawn with the instances instead.
+    std::array<float, RenderWorld::kMostFadingStatics> hidden;
+    hidden.fill(-1);
+    std::copy_n(view.hiddenStatics.begin(), std::min(hidden.size(), view.hiddenStatics.size()), hidden.begin());
+    glUniform1fv(lit[Uniform::Hidden], static_cast<GLsizei>(hidden.size()), hidden.data());
     glFrontFace(frontFace(false));
     for (const GpuBatch& b : geometry.batches()) {
         if (b.translucent != translucent) continue;
