@@ -1,7 +1,8 @@
 // The real "GamePlay" content: the fixed tuning of every level, and a fair
 // house: the player reaches every hiding place from the level's spawn point,
-// and the babies reach every move point of their level. Its widgets show whole
-// on a desktop and on a phone held upright.
+// walking its own body among the walls and furniture, every opened door stays
+// clear of them, and the babies reach every move point of their level. Its
+// widgets show whole on a desktop and on a phone held upright.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "Scripts/Tamsel_Revive.h"
 #include "support/game_services.h"
 #include "engine/navigation/grid/nav_grid.h"
+#include "engine/render/shape_set.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/physics_system.h"
 #include "Scripts/Tamsel_PlayerMovement.h"
@@ -64,6 +66,24 @@ private:
 
 class RealGamePlay : public test::RuntimeTest {
 protected:
+    // Whether the place's door, turned open, keeps its panel (the first part of its
+    // shapes) out of every solid; the door is closed again after.
+    bool openDoorIsClear(Tamsel_HidingPlace& place) {
+        engine::Object& door = *place.door;
+        const engine::ShapePart panel = door.get<engine::ShapeSet>()->parts.at(0);
+        const engine::Quat closed = door.localRotation();
+        door.setLocalEulerAngles(place.openRotation);
+        bool clear = true;
+        // Along the panel's middle, from a hair off the hinge to its far edge.
+        for (int i = 1; i <= 10; ++i) {
+            const float along = -0.5f + i / 10.0f;
+            const engine::Vec3 local = panel.localMatrix().transformPoint({along, 0, 0});
+            clear = clear && rt->system<engine::PhysicsSystem>().clear(door.worldMatrix().transformPoint(local), 0.02f);
+        }
+        door.setLocalRotation(closed);
+        return clear;
+    }
+
     RealGamePlay() {
         std::filesystem::copy(PEEKABOO_GAME_SCENES, dir,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -125,6 +145,7 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             EXPECT_LE(std::hypot(stand.x - at.x, stand.z - at.z), place->reach - floor->cellSize())
                 << place->object().name() << " cannot be reached";
             EXPECT_LE(walked.nearest(at), place->reach) << place->object().name() << " is out of the player's reach";
+            EXPECT_TRUE(openDoorIsClear(*place)) << place->object().name() << "'s open door runs into a wall or furniture";
         }
         for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
             const BabyAiData& b = config.babyAiData[j];
