@@ -232,8 +232,11 @@ void RenderWorld::fadeBetween(Vec3 eye, std::span<const Vec3> points, const Obje
     };
     std::size_t fadingStatics = 0;
     auto fade = [&](auto& shape, bool blocks) {
-        // A static shape beyond the renderer's count of hidden ones stays whole.
-        if (blocks && shape.listedStatic_) blocks = fadingStatics < kMostFadingStatics;
+        // A static shape beyond the renderer's count of hidden ones is whole.
+        if (shape.listedStatic_ && fadingStatics >= kMostFadingStatics) {
+            shape.fade_ = 1;
+            return;
+        }
         const float goal = blocks ? alpha : 1.0f;
         shape.fade_ = shape.fade_ < goal ? std::min(goal, shape.fade_ + step) : std::max(goal, shape.fade_ - step);
         if (shape.listedStatic_ && shape.fade_ < 1) ++fadingStatics;

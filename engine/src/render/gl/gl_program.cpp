@@ -27,6 +27,7 @@ constexpr UniformName kUniforms[] = {
     {Uniform::ShadowStrength, "uShadowStrength"},
     {Uniform::ShadowMap, "uShadow"},
     {Uniform::Hidden, "uHidden"},
+    {Uniform::HiddenCount, "uHiddenCount"},
     {Uniform::Scene, "uScene"},
     {Uniform::Frame, "uFrame"},
     {Uniform::Grain, "uGrain"},

@@ -101,10 +101,11 @@ void WorldPass::drawBatches(const SceneGeometry& geometry, const RenderView& vie
     const Program& lit = shadow.casts ? staticShadowed_ : staticPlain_;
     setLights(lit, view, shadow);
     // Shapes fading out of the way are drawn with the instances instead.
-    std::array<float, RenderWorld::kMostFadingStatics> hidden;
-    hidden.fill(-1);
-    std::copy_n(view.hiddenStatics.begin(), std::min(hidden.size(), view.hiddenStatics.size()), hidden.begin());
+    std::array<float, RenderWorld::kMostFadingStatics> hidden{};
+    const std::size_t count = std::min(hidden.size(), view.hiddenStatics.size());
+    std::copy_n(view.hiddenStatics.begin(), count, hidden.begin());
     glUniform1fv(lit[Uniform::Hidden], static_cast<GLsizei>(hidden.size()), hidden.data());
+    glUniform1i(lit[Uniform::HiddenCount], static_cast<GLint>(count));
     glFrontFace(frontFace(false));
     for (const GpuBatch& b : geometry.batches()) {
         if (b.translucent != translucent) continue;
