@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -220,6 +221,16 @@ bool under(const Object& o, const Object* root) {
     return false;
 }
 
+// The world box around the unit box `model` places.
+void growBounds(const Mat4& model, Vec3& lo, Vec3& hi) {
+    const Vec3 c = model.transformPoint({});
+    const Vec3 half{0.5f * (std::fabs(model.m[0][0]) + std::fabs(model.m[1][0]) + std::fabs(model.m[2][0])),
+                    0.5f * (std::fabs(model.m[0][1]) + std::fabs(model.m[1][1]) + std::fabs(model.m[2][1])),
+                    0.5f * (std::fabs(model.m[0][2]) + std::fabs(model.m[1][2]) + std::fabs(model.m[2][2]))};
+    lo = {std::min(lo.x, c.x - half.x), std::min(lo.y, c.y - half.y), std::min(lo.z, c.z - half.z)};
+    hi = {std::max(hi.x, c.x + half.x), std::max(hi.y, c.y + half.y), std::max(hi.z, c.z + half.z)};
+}
+
 }  // namespace
 
 void RenderWorld::fadeBetween(Vec3 eye, std::span<const Vec3> points, const Object* spared, float alpha, float step) {
@@ -230,35 +241,67 @@ void RenderWorld::fadeBetween(Vec3 eye, std::span<const Vec3> points, const Obje
             if (crosses(model, eye, p)) return true;
         return false;
     };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // First what stands between, with the box around each of those.
+    const FadeGoal whole{1, false, {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}}};
+    meshGoals_.assign(meshes_.size(), whole);
+    setGoals_.assign(sets_.size(), whole);
+    blockers_.clear();
+    // Planes (floors, rugs) lie flat on what they cover: they hide nothing standing on them.
+    for (std::size_t i = 0; i < meshes_.size(); ++i) {
+        const MeshShape& m = *meshes_[i];
+        FadeGoal& g = meshGoals_[i];
+        g.spared = points.empty() || under(m.object(), spared);
+        if (g.spared) continue;
+        const Mat4 model = itemOf(m).model;
+        growBounds(model, g.box.lo, g.box.hi);
+        if (m.shape == ShapeKind::Plane || !between(model)) continue;
+        g.alpha = alpha;
+        blockers_.push_back(g.box);
+    }
+    for (std::size_t i = 0; i < sets_.size(); ++i) {
+        const ShapeSet& s = *sets_[i];
+        FadeGoal& g = setGoals_[i];
+        g.spared = points.empty() || under(s.object(), spared);
+        if (g.spared) continue;
+        const Mat4& world = s.object().worldMatrix();
+        bool blocks = false;
+        for (const ShapePart& part : s.parts) {
+            const Mat4 model = Mat4::affineProduct(world, part.localMatrix());
+            growBounds(model, g.box.lo, g.box.hi);
+            blocks = blocks || (part.shape != ShapeKind::Plane && between(model));
+        }
+        if (!blocks) continue;
+        g.alpha = alpha;
+        blockers_.push_back(g.box);
+    }
+    // Then what stands wholly inside the box around one of those (a baby in a
+    // cupboard): seen through it, it would show what it hides, so it goes while
+    // that fades.
+    constexpr float kSlack = 0.02f;
+    auto within = [&](const Bounds& in) {
+        for (const Bounds& b : blockers_)
+            if (in.lo.x >= b.lo.x - kSlack && in.lo.y >= b.lo.y - kSlack && in.lo.z >= b.lo.z - kSlack &&
+                in.hi.x <= b.hi.x + kSlack && in.hi.y <= b.hi.y + kSlack && in.hi.z <= b.hi.z + kSlack)
+                return true;
+        return false;
+    };
+    if (!blockers_.empty())
+        for (auto* goals : {&meshGoals_, &setGoals_})
+            for (FadeGoal& g : *goals)
+                if (!g.spared && g.alpha == 1 && within(g.box)) g.alpha = 0;
     std::size_t fadingStatics = 0;
-    auto fade = [&](auto& shape, bool blocks) {
+    auto fade = [&](auto& shape, float goal) {
         // A static shape beyond the renderer's count of hidden ones is whole.
         if (shape.listedStatic_ && fadingStatics >= kMostFadingStatics) {
             shape.fade_ = 1;
             return;
         }
-        const float goal = blocks ? alpha : 1.0f;
         shape.fade_ = shape.fade_ < goal ? std::min(goal, shape.fade_ + step) : std::max(goal, shape.fade_ - step);
         if (shape.listedStatic_ && shape.fade_ < 1) ++fadingStatics;
     };
-    // Planes (floors, rugs) lie flat on what they cover: they hide nothing standing on them.
-    for (MeshShape* m : meshes_) {
-        const bool blocks = !points.empty() && m->shape != ShapeKind::Plane && !under(m->object(), spared) &&
-                            between(itemOf(*m).model);
-        fade(*m, blocks);
-    }
-    for (ShapeSet* s : sets_) {
-        bool blocks = false;
-        if (!points.empty() && !under(s->object(), spared)) {
-            const Mat4& world = s->object().worldMatrix();
-            for (const ShapePart& part : s->parts)
-                if (part.shape != ShapeKind::Plane && between(Mat4::affineProduct(world, part.localMatrix()))) {
-                    blocks = true;
-                    break;
-                }
-        }
-        fade(*s, blocks);
-    }
+    for (std::size_t i = 0; i < meshes_.size(); ++i) fade(*meshes_[i], meshGoals_[i].alpha);
+    for (std::size_t i = 0; i < sets_.size(); ++i) fade(*sets_[i], setGoals_[i].alpha);
 }
 
 void RenderWorld::clearFades() {

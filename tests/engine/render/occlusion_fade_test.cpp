@@ -1,7 +1,8 @@
 // A camera keeping its target in sight: what stands between fades (a static one
-// drawn among the moving shapes while its batched copy is left out), what does
-// not stays whole, fading takes its time and undoes itself, and it is for the
-// picture only: headless, or under another camera, nothing fades.
+// drawn among the moving shapes while its batched copy is left out), what it
+// holds goes with it, what does not stand between stays whole, fading takes its
+// time and undoes itself, and it is for the picture only: headless, or under
+// another camera, nothing fades.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,29 @@ TEST_F(Fading, WhatStandsBetweenFadesAndNothingElse) {
     EXPECT_EQ(movingAlpha(view(), "Wall"), 0);
     EXPECT_EQ(movingAlpha(view(), "Door"), 1);
     EXPECT_EQ(view().staticRevision, revision);
+}
+
+TEST_F(Fading, WhatAFadingCupboardHoldsIsNotSeenThroughIt) {
+    // A hollow cupboard between camera and player, a toy inside it off every line
+    // of sight, and one behind the player.
+    loadRoom(R"(, { "name": "Cupboard", "position": [3, 0, -1], "components": [ { "class": "ShapeSet", "isStatic": true, "parts": [
+                      { "size": [1.2, 1.6, 0.06], "position": [0, 0.8, -0.57] }, { "size": [1.2, 1.6, 0.06], "position": [0, 0.8, 0.57] },
+                      { "size": [0.06, 1.6, 1.2], "position": [-0.57, 0.8, 0] }, { "size": [0.06, 1.6, 1.2], "position": [0.57, 0.8, 0] } ] } ] },
+                 { "name": "Toy", "position": [3.3, 0.3, -1.3], "components": [ { "class": "MeshShape", "size": [0.2, 0.2, 0.2] } ] },
+                 { "name": "Beside", "position": [3, 0.3, 1.5], "components": [ { "class": "MeshShape", "size": [0.2, 0.2, 0.2] } ] })");
+    rt->setShown(true);
+    find("Main/Player").setPosition({3, 0, 0});
+    find("Main/Eye").setPosition({3, 6, -6});
+    seconds(0.5f);
+    const RenderView& v = view();
+    EXPECT_TRUE(hidden(v, "Cupboard"));
+    EXPECT_EQ(movingAlpha(v, "Toy"), 0) << "seen through the faded cupboard";
+    EXPECT_EQ(movingAlpha(v, "Beside"), 1);
+    find("Main/Player").setPosition({3, 0, 4});
+    find("Main/Eye").setPosition({3, 6, -2});
+    seconds(0.5f);
+    EXPECT_FALSE(hidden(view(), "Cupboard"));
+    EXPECT_EQ(movingAlpha(view(), "Toy"), 1);
 }
 
 TEST_F(Fading, TakesFadeSecondsToReachItsAlpha) {

@@ -92,10 +92,12 @@ public:
     std::size_t meshCount() const { return meshes_.size(); }
 
     // Shapes standing between `eye` and any of `points` (a part's box crossing
-    // one of the segments) fade towards `alpha`, the others back to whole; each
-    // moves by at most `step` of alpha a call. Shapes on `spared` or under it
-    // never fade: that is the one being looked at. At most kMostFadingStatics
-    // static shapes fade at once; further ones stay whole.
+    // one of the segments) fade towards `alpha`, and shapes standing wholly
+    // inside the box around one of those (what a cupboard holds) fade right out;
+    // the others go back to whole. Each moves by at most `step` of alpha a call.
+    // Shapes on `spared` or under it never fade: that is the one being looked
+    // at. At most kMostFadingStatics static shapes fade at once; further ones
+    // stay whole.
     void fadeBetween(Vec3 eye, std::span<const Vec3> points, const Object* spared, float alpha, float step);
     // Every shape whole again at once.
     void clearFades();
@@ -128,6 +130,17 @@ private:
     std::uint64_t liveCount_ = 0;
     bool staticsDirty_ = true;
     RenderView view_;
+    // fadeBetween's working lists, kept to spare their allocations.
+    struct Bounds {
+        Vec3 lo, hi;
+    };
+    struct FadeGoal {
+        float alpha = 1;
+        bool spared = false;
+        Bounds box;  // around the shape in the world
+    };
+    std::vector<FadeGoal> meshGoals_, setGoals_;
+    std::vector<Bounds> blockers_;
 };
 
 }  // namespace engine
