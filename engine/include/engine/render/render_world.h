@@ -61,6 +61,7 @@ struct RenderView {
     Color ambient{0, 0, 0, 1};  // every ambient light summed
     bool hasFilter = false;     // a ScreenFilter is live; filter is its look
     ScreenLook filter;
+    std::vector<ScreenBox> highlights;  // under a filter: the live FilterHighlights in sight
 };
 
 class RenderWorld final : public System {
@@ -84,6 +85,7 @@ private:
     friend class CameraView;
     friend class LightEmitter;
     friend class ScreenFilter;
+    friend class FilterHighlight;
 
     void addMesh(MeshShape& m);
     void removeMesh(MeshShape& m);
@@ -96,12 +98,15 @@ private:
     void removeLight(LightEmitter& l);
     void addFilter(ScreenFilter& f);
     void removeFilter(ScreenFilter& f);
+    void addHighlight(FilterHighlight& h);
+    void removeHighlight(FilterHighlight& h);
 
     std::vector<MeshShape*> meshes_;
     std::vector<ShapeSet*> sets_;
     std::vector<CameraView*> cameras_;
     std::vector<LightEmitter*> lights_;
     std::vector<ScreenFilter*> filters_;
+    std::vector<FilterHighlight*> highlights_;
     std::uint64_t liveCount_ = 0;
     bool staticsDirty_ = true;
     RenderView view_;

@@ -34,6 +34,12 @@ constexpr UniformName kUniforms[] = {
     {Uniform::Vignette, "uVignette"},
     {Uniform::Desaturate, "uDesaturate"},
     {Uniform::Tint, "uTint"},
+    {Uniform::BoxCount, "uBoxCount"},
+    {Uniform::BoxLow, "uBoxLow"},
+    {Uniform::BoxHigh, "uBoxHigh"},
+    {Uniform::BoxClear, "uBoxClear"},
+    {Uniform::BoxColor, "uBoxColor"},
+    {Uniform::BoxStroke, "uBoxStroke"},
     {Uniform::Screen, "uScreen"},
     {Uniform::Atlas, "uAtlas"},
 };

@@ -2,6 +2,7 @@
 #include "render/gl/screen_filter_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "engine/log.h"
@@ -61,7 +62,8 @@ bool ScreenFilterPass::target(int width, int height) {
     return true;
 }
 
-void ScreenFilterPass::draw(const ScreenLook& look, std::uint64_t frame, int height, FrameStats& stats) {
+void ScreenFilterPass::draw(const ScreenLook& look, const std::vector<ScreenBox>& highlights, std::uint64_t frame,
+                            int width, int height, FrameStats& stats) {
     // The depth of the off-screen picture is not needed again.
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     const GLenum depth = GL_DEPTH_ATTACHMENT;
@@ -83,6 +85,24 @@ void ScreenFilterPass::draw(const ScreenLook& look, std::uint64_t frame, int hei
     glUniform1f(program_[Uniform::Vignette], look.vignette);
     glUniform1f(program_[Uniform::Desaturate], look.desaturate);
     glUniform3f(program_[Uniform::Tint], look.tint.r, look.tint.g, look.tint.b);
+    // The boxes in pixels, a little wider than the figure so the brackets
+    // stand clear of it; the stroke grows with the picture.
+    const float stroke = std::max(2.0f, static_cast<float>(std::min(width, height)) / 200.0f);
+    std::array<float, 3 * glsl::kMaxBoxes> low{}, high{};
+    const int boxes = std::min<int>(glsl::kMaxBoxes, static_cast<int>(highlights.size()));
+    for (int i = 0; i < boxes; ++i) {
+        const ScreenBox& b = highlights[static_cast<std::size_t>(i)];
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float pad = 2 * stroke;
+        low[3 * i] = b.x0 * w - pad, low[3 * i + 1] = b.y0 * h - pad;
+        high[3 * i] = b.x1 * w + pad, high[3 * i + 1] = b.y1 * h + pad;
+    }
+    glUniform1i(program_[Uniform::BoxCount], boxes);
+    glUniform3fv(program_[Uniform::BoxLow], glsl::kMaxBoxes, low.data());
+    glUniform3fv(program_[Uniform::BoxHigh], glsl::kMaxBoxes, high.data());
+    glUniform1f(program_[Uniform::BoxClear], look.highlightClear);
+    glUniform3f(program_[Uniform::BoxColor], look.highlightColor.r, look.highlightColor.g, look.highlightColor.b);
+    glUniform1f(program_[Uniform::BoxStroke], stroke);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;

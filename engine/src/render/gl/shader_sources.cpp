@@ -192,7 +192,9 @@ void main() {
 
 // The security camera's picture. The grain comes from an integer hash of the
 // pixel and the frame, exact on every GPU (a sine-based hash falls apart at
-// mediump and on some drivers even at highp).
+// mediump and on some drivers even at highp). Inside a highlight's box (in
+// pixels) the look is mostly lifted, and corner brackets frame the box, a dark
+// rim round them so they read on a pale floor as on a dark one.
 const char* const kFilterFragment = R"(precision highp float;
 precision highp int;
 uniform sampler2D uScene;
@@ -203,6 +205,12 @@ uniform float uSpacing;
 uniform float uVignette;
 uniform float uDesaturate;
 uniform vec3 uTint;
+uniform int uBoxCount;
+uniform vec3 uBoxLow[8];
+uniform vec3 uBoxHigh[8];
+uniform float uBoxClear;
+uniform vec3 uBoxColor;
+uniform float uBoxStroke;
 in vec2 vUv;
 out vec4 outColor;
 float noise(uvec2 p) {
@@ -211,13 +219,33 @@ float noise(uvec2 p) {
     return float(h & 0xffffu) / 65535.0;
 }
 void main() {
-    vec3 c = texture(uScene, vUv).rgb;
-    float grey = dot(c, vec3(0.299, 0.587, 0.114));
-    c = mix(c, vec3(grey), uDesaturate) * uTint;
+    vec3 scene = texture(uScene, vUv).rgb;
+    float grey = dot(scene, vec3(0.299, 0.587, 0.114));
+    vec3 c = mix(scene, vec3(grey), uDesaturate) * uTint;
     c *= 1.0 - uScanlines * (0.5 + 0.5 * cos(gl_FragCoord.y * 6.2831853 / uSpacing));
     vec2 d = vUv - 0.5;
     c *= 1.0 - uVignette * min(1.0, dot(d, d) * 2.0);
-    c += (noise(uvec2(gl_FragCoord.xy)) - 0.5) * uGrain;
+    float inside = 0.0;
+    float stroke = 0.0;
+    float rim = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uBoxCount) break;
+        vec2 lo = gl_FragCoord.xy - uBoxLow[i].xy;
+        vec2 hi = uBoxHigh[i].xy - gl_FragCoord.xy;
+        vec2 e = min(lo, hi);  // how far inside the box on each axis, negative outside
+        vec2 size = uBoxHigh[i].xy - uBoxLow[i].xy;
+        float arm = max(2.0 * uBoxStroke, 0.3 * min(size.x, size.y));
+        if (e.x >= 0.0 && e.y >= 0.0) inside = 1.0;
+        float outside = -min(e.x, e.y);  // above 0 outside the box
+        float s = uBoxStroke;
+        if (e.x < arm && e.y < arm && outside > 0.0 && e.x > -s && e.y > -s) stroke = 1.0;
+        if (e.x < arm + 0.5 * s && e.y < arm + 0.5 * s && outside > -0.5 * s && e.x > -1.5 * s && e.y > -1.5 * s)
+            rim = 1.0;
+    }
+    c = mix(c, scene, inside * uBoxClear);
+    c += (noise(uvec2(gl_FragCoord.xy)) - 0.5) * uGrain * (1.0 - inside * uBoxClear);
+    c = mix(c, vec3(0.08), rim * (1.0 - stroke) * 0.7);
+    c = mix(c, uBoxColor, stroke);
     outColor = vec4(c, 1.0);
 }
 )";

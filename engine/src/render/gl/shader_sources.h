@@ -19,6 +19,8 @@ namespace engine::gfx::glsl {
 
 // The lit shaders' arrays of suns hold this many.
 inline constexpr int kMaxSuns = 4;
+// Highlights the screen filter frames at once (the rest go unframed).
+inline constexpr int kMaxBoxes = 8;
 
 extern const char* const kVersion;
 // Defined in front of the lit stages to compile the shadow lookup in.
