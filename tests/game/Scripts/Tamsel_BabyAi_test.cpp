@@ -1,5 +1,6 @@
 // The wandering babies of the intro: placing, the stops and the walk between
-// waypoints, the log lines in their order, and the end of the intro.
+// waypoints, the log lines in their order, and the end of the intro; in a
+// drawn game the figure is drawn bigger while the security camera watches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,21 @@ protected:
         return out;
     }
 };
+
+TEST_F(BabyAiTest, ADrawnBabyIsBiggerOnlyWhileTheCameraWatches) {
+    for (bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "drawn" : "headless");
+        rt->setShown(drawn);
+        play(0);
+        obj("Baby00").get<Tamsel_BabyAi>()->cameraScale = 1.5f;
+        engine::Object& figure = obj("Baby00/Model");
+        frames(1);
+        EXPECT_FLOAT_EQ(figure.localScale().x, drawn ? 1.5f : 1);
+        obj("Cctv").setActive(false);
+        frames(1);
+        EXPECT_FLOAT_EQ(figure.localScale().x, 1);
+    }
+}
 
 TEST_F(BabyAiTest, ABabyStopsFourTimesOnThreeMovePointsThenTheCutsceneShows) {
     play(0);
