@@ -34,7 +34,6 @@ constexpr UniformName kUniforms[] = {
     {Uniform::Vignette, "uVignette"},
     {Uniform::Desaturate, "uDesaturate"},
     {Uniform::Tint, "uTint"},
-    {Uniform::BoxCount, "uBoxCount"},
     {Uniform::BoxLow, "uBoxLow"},
     {Uniform::BoxHigh, "uBoxHigh"},
     {Uniform::BoxClear, "uBoxClear"},

@@ -36,8 +36,9 @@ public:
 
 private:
     void releaseTarget();
+    void setLook(const Program& p, const ScreenLook& look, std::uint64_t frame, int height) const;
 
-    Program program_;
+    Program program_, boxes_;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, emptyVao_ = 0;
     int sceneWidth_ = 0, sceneHeight_ = 0;
     bool broken_ = false;
