@@ -137,6 +137,7 @@ TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
         gm.ObjectiveOkBtn();
         frames(1);
         const engine::Vec3 behind = gm.essentials.Player->get<Tamsel_PlayerMovement>()->cameraOffset;
+        const engine::NavGrid& floor = *rt->system<engine::NavigationSystem>().grid();
         const auto& babies = gm.levelConfig().babyAiData;
         for (std::size_t j = 0; j < babies.size(); ++j) {
             SCOPED_TRACE("baby " + std::to_string(j));
@@ -145,6 +146,12 @@ TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
             // The seeking camera follows a player standing about where the baby comes out.
             const engine::Vec3 spot = b.babyWinPos->position();
             const engine::Vec3 eye = last && b.babyWinCam ? b.babyWinCam->position() : spot + behind;
+            // Open floor within half a step: not in a wall or in the furniture.
+            const int home = floor.region(floor.cellAt(gm.essentials.Player->position()));
+            const auto open = floor.nearestCellInRegion(spot, home);
+            ASSERT_TRUE(open.has_value());
+            const engine::Vec3 ground = floor.cellCenter(*open);
+            EXPECT_LE(std::hypot(ground.x - spot.x, ground.z - spot.z), 0.5f) << "the baby lands in a wall or in furniture";
             const engine::Object& place = *b.hiddenBaby->parent();
             const engine::Vec3 at = place.position();
             // Out of the door side (the place's -Z) or beside it, never round the back.
