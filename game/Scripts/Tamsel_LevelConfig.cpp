@@ -38,9 +38,10 @@ void Tamsel_LevelConfig::OnStart() {
 void Tamsel_LevelConfig::onFrame() {
     if (lostShown_ || !lostView || !engine::Runtime::current().shown()) return;
     Tamsel_GameplayManager* session = Tamsel_GameplayManager::Instance.get();
-    // The fail panel of this level's session, not of a lost race.
     if (!session || !session->gameplayPanels.FailPanel || !session->gameplayPanels.FailPanel->activeInHierarchy()) return;
-    if (&session->levelConfig() != this) return;
+    // The fail panel of this level's session, not of a lost race (which hides the house).
+    const Essentials& e = session->essentials;
+    if (!e.Environment || !e.Environment->activeInHierarchy() || &session->levelConfig() != this) return;
     lostShown_ = true;
     lostView->setActive(true);
     for (const BabyAiData& baby : babyAiData) {

@@ -206,6 +206,14 @@ TEST_F(RealGamePlay, ALostLevelShowsTheUnfoundBabiesOutOfTheirOpenedPlacesWhenDr
             EXPECT_LT(engine::length(baby.localPosition() - engine::Vec3{0, 0.3f, 0}), 1e-3f);
         }
     }
+    // A lost race shows the same fail panel over no house: nothing of the level is shown.
+    rt->setShown(true);
+    services->prefs.setInt("MiniGame", 2);
+    load("GamePlay");
+    Tamsel_GameplayManager& race = *Tamsel_GameplayManager::Instance;
+    race.gameplayPanels.FailPanel->setActive(true);
+    frames(2);
+    EXPECT_FALSE(race.levelConfig().lostView->activeSelf());
 }
 
 TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {
