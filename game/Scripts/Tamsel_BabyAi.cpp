@@ -18,6 +18,7 @@ ENGINE_REGISTER(Tamsel_BabyAi, engine::Behaviour) {
     c.field("id", &Tamsel_BabyAi::id);
     c.field("destPoint", &Tamsel_BabyAi::destPoint);
     c.field("cameraScale", &Tamsel_BabyAi::cameraScale);
+    c.field("vanishedMark", &Tamsel_BabyAi::vanishedMark);
     c.op("GotoNextPoint", &Tamsel_BabyAi::GotoNextPoint);
 }
 
@@ -39,6 +40,10 @@ void Tamsel_BabyAi::sizeForTheCamera() {
     if (!figure || !session || !session->essentials.cctv) return;
     const float scale = session->essentials.cctv->activeSelf() ? cameraScale : 1.0f;
     if (figure->localScale().x != scale) figure->setLocalScale(engine::Vec3::one() * scale);
+    if (engine::Object* mark = vanishedMark.get()) {
+        const bool vanished = !body().activeSelf();
+        if (mark->activeSelf() != vanished) mark->setActive(vanished);
+    }
 }
 
 engine::Object& Tamsel_BabyAi::body() const {

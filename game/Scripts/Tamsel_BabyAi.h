@@ -31,6 +31,9 @@ public:
     // Picture only: how much bigger the figure (the first child) is drawn while
     // the security camera watches from high up; life size once it is closed.
     float cameraScale = 1;
+    // Picture only: shown where the baby stands while its body has vanished
+    // in a stop (a faint tracking mark on the security camera); may be empty.
+    engine::Ref<engine::Object> vanishedMark;
 
     void onStart() override;
     void onFrame() override;

@@ -28,6 +28,7 @@ ENGINE_REGISTER(ScreenFilter, Behaviour) {
 ENGINE_REGISTER(FilterHighlight, Behaviour) {
     c.field("size", &FilterHighlight::size);
     c.field("center", &FilterHighlight::center);
+    c.field("strength", &FilterHighlight::strength);
 }
 
 ScreenLook ScreenFilter::look() const {
@@ -73,7 +74,7 @@ bool FilterHighlight::boxOnScreen(const Mat4& viewProjection, ScreenBox& out) co
     }
     // Wholly off screen: nothing to frame.
     if (x1 < 0 || y1 < 0 || x0 > 1 || y0 > 1) return false;
-    out = {x0, y0, x1, y1};
+    out = {x0, y0, x1, y1, within(strength, 0, 1)};
     return true;
 }
 

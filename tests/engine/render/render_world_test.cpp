@@ -158,7 +158,7 @@ TEST_F(RenderWorldTest, HighlightsAreBoxedOnScreenOnlyUnderAFilterAndInSight) {
       { "name": "Eye", "position": [0, 0, -10], "components": [ { "class": "CameraView", "fieldOfView": 90 } ] },
       { "name": "Look", "components": [ { "class": "ScreenFilter" } ] },
       { "name": "Baby", "position": [2, 0, 0], "scale": 2, "components": [
-          { "class": "FilterHighlight", "size": [1, 2, 1], "center": [0, 0.5, 0] } ] },
+          { "class": "FilterHighlight", "size": [1, 2, 1], "center": [0, 0.5, 0], "strength": 7 } ] },
       { "name": "Behind", "position": [0, 0, -12], "components": [ { "class": "FilterHighlight" } ] },
       { "name": "Aside", "position": [100, 0, 0], "components": [ { "class": "FilterHighlight" } ] },
       { "name": "Vanished", "active": false, "components": [ { "class": "FilterHighlight" } ] }
@@ -173,6 +173,7 @@ TEST_F(RenderWorldTest, HighlightsAreBoxedOnScreenOnlyUnderAFilterAndInSight) {
     EXPECT_NEAR(b.x1, 0.5f + 0.5f * 3 / 9.0f, 1e-4f);
     EXPECT_NEAR(b.y0, 0.5f - 0.5f * 1 / 9.0f, 1e-4f);
     EXPECT_NEAR(b.y1, 0.5f + 0.5f * 3 / 9.0f, 1e-4f);
+    EXPECT_EQ(b.strength, 1);  // brought into range
     find("Main/Look").setActive(false);
     EXPECT_TRUE(world().gather(1).highlights.empty());
 }

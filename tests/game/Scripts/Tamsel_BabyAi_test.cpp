@@ -26,15 +26,29 @@ protected:
     }
 };
 
-TEST_F(BabyAiTest, ADrawnBabyIsBiggerOnlyWhileTheCameraWatches) {
+TEST_F(BabyAiTest, ADrawnBabyIsBiggerWhileTheCameraWatchesAndMarkedWhileItHasVanished) {
     for (bool drawn : {false, true}) {
         SCOPED_TRACE(drawn ? "drawn" : "headless");
         rt->setShown(drawn);
         play(0);
-        obj("Baby00").get<Tamsel_BabyAi>()->cameraScale = 1.5f;
+        Tamsel_BabyAi& ai = *obj("Baby00").get<Tamsel_BabyAi>();
+        ai.cameraScale = 1.5f;
+        engine::Object& mark = rt->createObject("Mark");
+        mark.setActive(false);
+        ai.vanishedMark = &mark;
         engine::Object& figure = obj("Baby00/Model");
         frames(1);
         EXPECT_FLOAT_EQ(figure.localScale().x, drawn ? 1.5f : 1);
+        // Through the first puff: the mark stands in for the body while it is
+        // gone (a frame late, as the stop hides the body after the baby's frame).
+        bool vanished = false, wasGone = false;
+        for (int i = 0; i < 8 * 60; ++i) {
+            frames(1);
+            ASSERT_EQ(mark.activeSelf(), drawn && wasGone) << "frame " << i;
+            wasGone = !obj("Baby00/Model/Body").activeSelf();
+            vanished = vanished || wasGone;
+        }
+        EXPECT_TRUE(vanished);
         obj("Cctv").setActive(false);
         frames(1);
         EXPECT_FLOAT_EQ(figure.localScale().x, 1);

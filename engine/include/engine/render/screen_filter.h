@@ -34,9 +34,10 @@ struct ScreenLook {
 };
 
 // A highlight's box on screen: the lower left and upper right corners, 0..1
-// across and up the picture (GL's way up).
+// across and up the picture (GL's way up), and how strongly it is drawn.
 struct ScreenBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float strength = 1;
 };
 
 class ScreenFilter : public Behaviour {
@@ -73,6 +74,7 @@ public:
 
     Vec3 size{0.6f, 1, 0.6f};  // the box, in the object's own units
     Vec3 center{0, 0.5f, 0};   // the box's middle, from the object
+    float strength = 1;        // 0..1: below 1 the brackets fade and less of the look is lifted
 
     // Where the box lands in a view, false when any of its corners lies behind
     // the eye (it would spread over the whole picture).

@@ -36,6 +36,7 @@ constexpr UniformName kUniforms[] = {
     {Uniform::Tint, "uTint"},
     {Uniform::BoxLow, "uBoxLow"},
     {Uniform::BoxHigh, "uBoxHigh"},
+    {Uniform::BoxStrength, "uBoxStrength"},
     {Uniform::BoxClear, "uBoxClear"},
     {Uniform::BoxColor, "uBoxColor"},
     {Uniform::BoxStroke, "uBoxStroke"},

@@ -22,7 +22,7 @@ enum class Uniform : std::size_t {
     ShadowMatrix, ShadowOffset, ShadowStrength, ShadowMap,
     // The screen filter.
     Scene, Frame, Grain, Scanlines, Spacing, Vignette, Desaturate, Tint,
-    BoxLow, BoxHigh, BoxClear, BoxColor, BoxStroke,
+    BoxLow, BoxHigh, BoxStrength, BoxClear, BoxColor, BoxStroke,
     // Widgets and world sprites.
     Screen, Atlas,
     Count

@@ -110,6 +110,7 @@ void ScreenFilterPass::draw(const ScreenLook& look, const std::vector<ScreenBox>
         const float pad = 2 * stroke;
         glUniform2f(boxes_[Uniform::BoxLow], b.x0 * w - pad, b.y0 * h - pad);
         glUniform2f(boxes_[Uniform::BoxHigh], b.x1 * w + pad, b.y1 * h + pad);
+        glUniform1f(boxes_[Uniform::BoxStrength], b.strength);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         ++stats.drawCalls;
     }

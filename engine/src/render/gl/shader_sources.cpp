@@ -250,6 +250,7 @@ void main() {
 // square that are neither keep the filtered picture beneath.
 const char* const kBoxFragment = R"(uniform vec2 uBoxLow;
 uniform vec2 uBoxHigh;
+uniform float uBoxStrength;
 uniform float uBoxClear;
 uniform vec3 uBoxColor;
 uniform float uBoxStroke;
@@ -266,9 +267,9 @@ void main() {
     bool stroke = e.x < arm && e.y < arm && outside > 0.0 && e.x > -s && e.y > -s;
     bool rim = e.x < arm + 0.5 * s && e.y < arm + 0.5 * s && outside > -0.5 * s && e.x > -1.5 * s && e.y > -1.5 * s;
     if (!inside && !rim) discard;
-    vec3 c = cameraLook(vUv, inside ? uBoxClear : 0.0);
-    if (rim) c = mix(c, vec3(0.08), 0.7);
-    if (stroke) c = uBoxColor;
+    vec3 c = cameraLook(vUv, inside ? uBoxClear * uBoxStrength : 0.0);
+    if (rim) c = mix(c, vec3(0.08), 0.7 * uBoxStrength);
+    if (stroke) c = mix(c, uBoxColor, uBoxStrength);
     outColor = vec4(c, 1.0);
 }
 )";
