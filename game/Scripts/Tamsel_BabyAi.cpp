@@ -17,16 +17,32 @@ ENGINE_REGISTER(Tamsel_BabyAi, engine::Behaviour) {
     c.field("puufsound", &Tamsel_BabyAi::puufsound);
     c.field("id", &Tamsel_BabyAi::id);
     c.field("destPoint", &Tamsel_BabyAi::destPoint);
+    c.field("cameraScale", &Tamsel_BabyAi::cameraScale);
+    c.field("vanishedMark", &Tamsel_BabyAi::vanishedMark);
     c.op("GotoNextPoint", &Tamsel_BabyAi::GotoNextPoint);
 }
 
 void Tamsel_BabyAi::onStart() { agent->autoBraking = true; }
 
 void Tamsel_BabyAi::onFrame() {
+    sizeForTheCamera();
     if (arrived && !agent->pathPending() && agent->remainingDistance() < 0.5f) {
         // Cleared here as well as in the stop, so one arrival can only start one stop.
         arrived = false;
         startRoutine(Portal());
+    }
+}
+
+void Tamsel_BabyAi::sizeForTheCamera() {
+    if (!engine::Runtime::current().shown()) return;
+    engine::Object* figure = object().child(0);
+    Tamsel_GameplayManager* session = Tamsel_GameplayManager::Instance.get();
+    if (!figure || !session || !session->essentials.cctv) return;
+    const float scale = session->essentials.cctv->activeSelf() ? cameraScale : 1.0f;
+    if (figure->localScale().x != scale) figure->setLocalScale(engine::Vec3::one() * scale);
+    if (engine::Object* mark = vanishedMark.get()) {
+        const bool vanished = !body().activeSelf();
+        if (mark->activeSelf() != vanished) mark->setActive(vanished);
     }
 }
 

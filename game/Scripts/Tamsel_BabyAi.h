@@ -28,6 +28,12 @@ public:
     engine::Ref<engine::SoundSource> puufsound;
     int id = 0;         // this baby's entry in the level's babyAiData
     int destPoint = 0;  // route steps taken so far
+    // Picture only: how much bigger the figure (the first child) is drawn while
+    // the security camera watches from high up; life size once it is closed.
+    float cameraScale = 1;
+    // Picture only: shown where the baby stands while its body has vanished
+    // in a stop (a faint tracking mark on the security camera); may be empty.
+    engine::Ref<engine::Object> vanishedMark;
 
     void onStart() override;
     void onFrame() override;
@@ -37,4 +43,5 @@ public:
 private:
     engine::Routine Portal();
     engine::Object& body() const;
+    void sizeForTheCamera();
 };

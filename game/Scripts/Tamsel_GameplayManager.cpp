@@ -3,6 +3,7 @@
 //   objective; Coins; Pause, resume, restart, home; Seeking; Results; Ads.
 #include "Scripts/Tamsel_GameplayManager.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -369,6 +370,7 @@ void Tamsel_GameplayManager::LevelCompCheck() {
         if (BabyAiData* shown = hiddenBabyEntry()) {
             engine::Object& baby = *shown->hiddenBaby;
             engine::tween::jumpTo(baby, shown->babyWinPos->position(), 1.0f, 1, 2.0f);
+            turnToViewer(*shown, e.currentBabyFind >= total);
             if (auto* anim = baby.get<engine::AnimationController>()) anim->setTrigger("win");
         } else {
             engine::log::line("LevelCompCheck: hidden-baby index " + std::to_string(e.currentHidenBabyIndex) +
@@ -406,6 +408,15 @@ void Tamsel_GameplayManager::LevelCompCheck() {
         engine::log::line("Gamelose");
     }
     engine::log::line("Gamelose1");
+}
+
+void Tamsel_GameplayManager::turnToViewer(const BabyAiData& entry, bool lastFind) const {
+    if (!engine::Runtime::current().shown()) return;
+    engine::Object* viewer = lastFind && entry.babyWinCam ? entry.babyWinCam.get() : essentials.Playercamera.get();
+    if (!viewer || !entry.babyWinPos) return;
+    const engine::Vec3 d = viewer->position() - entry.babyWinPos->position();
+    if (d.x * d.x + d.z * d.z < 1e-6f) return;
+    entry.hiddenBaby->setEulerAngles({0, std::atan2(d.x, d.z) / engine::kDegToRad, 0});
 }
 
 void Tamsel_GameplayManager::DoorOpenParticle(engine::Object* pos) {

@@ -168,6 +168,9 @@ private:
     // The baby entry the hidden-baby index names, or nullptr when it names none.
     BabyAiData* hiddenBabyEntry() const;
     engine::Object& playerMarkerParent() const;
+    // Picture only: a revealed baby turns its face to the camera that shows
+    // the reveal (its win camera on the last find, else the seeking camera).
+    void turnToViewer(const BabyAiData& entry, bool lastFind) const;
 
     engine::Routine waitFailCam();
     engine::Routine waitWinCam();

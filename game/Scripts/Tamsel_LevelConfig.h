@@ -28,7 +28,16 @@ public:
 
     std::vector<engine::Ref<engine::Object>> movePoints;
     std::vector<BabyAiData> babyAiData;
+    // Picture only: a camera over the house, shown with the fail panel once the
+    // level is lost for good, with every unfound baby out in front of its
+    // opened place under its marker. May be empty.
+    engine::Ref<engine::Object> lostView;
 
     // Places and wakes the level's wandering babies (not the manager's OnStart).
     void OnStart();
+
+    void onFrame() override;
+
+private:
+    bool lostShown_ = false;
 };

@@ -14,6 +14,8 @@ ENGINE_REGISTER(CameraView, Behaviour) {
     c.field("farPlane", &CameraView::farPlane);
     c.field("clearColor", &CameraView::clearColor);
     c.field("priority", &CameraView::priority);
+    c.field("keepWidth", &CameraView::keepWidth);
+    c.field("keepDistance", &CameraView::keepDistance);
 }
 
 bool CameraView::settingsValid(std::string* why) const {
@@ -25,14 +27,16 @@ bool CameraView::settingsValid(std::string* why) const {
         return fail("fieldOfView must lie between 0 and 180 degrees");
     if (!std::isfinite(nearPlane) || !(nearPlane > 0)) return fail("nearPlane must be above 0");
     if (!std::isfinite(farPlane) || !(farPlane > nearPlane)) return fail("farPlane must be beyond nearPlane");
+    if (!std::isfinite(keepWidth) || !(keepWidth >= 0)) return fail("keepWidth must be 0 or more");
+    if (!std::isfinite(keepDistance) || !(keepDistance >= 0)) return fail("keepDistance must be 0 or more");
     return true;
 }
 
-Mat4 CameraView::viewMatrix() const {
-    // The inverse of the camera's unscaled placement, then z turned round: our
-    // forward is +Z, GL looks down -Z.
-    const Quat r = object().rotation();
-    const Vec3 p = object().position();
+namespace {
+
+// The inverse of the camera's unscaled placement, then z turned round: our
+// forward is +Z, GL looks down -Z.
+Mat4 viewFrom(Vec3 p, Quat r) {
     Mat4 v = Mat4::trs({}, r.conjugate(), Vec3::one());
     const Vec3 t = v.transformPoint(-p);
     v.m[3][0] = t.x;
@@ -42,9 +46,30 @@ Mat4 CameraView::viewMatrix() const {
     return v;
 }
 
-Mat4 CameraView::projectionMatrix(float aspect) const {
+void requireAspect(float aspect) {
     if (!std::isfinite(aspect) || !(aspect > 0))
         throw std::invalid_argument("camera: the aspect ratio must be a positive number");
+}
+
+}  // namespace
+
+Mat4 CameraView::viewMatrix() const { return viewFrom(object().position(), object().rotation()); }
+
+Mat4 CameraView::viewMatrix(float aspect) const { return viewFrom(viewPosition(aspect), object().rotation()); }
+
+Vec3 CameraView::viewPosition(float aspect) const {
+    requireAspect(aspect);
+    const Vec3 p = object().position();
+    if (!settingsValid() || !(keepWidth > 0)) return p;
+    // Half the width in sight at distance d is d * tan(fov / 2) * aspect.
+    const float halfTan = std::tan(fieldOfView * kDegToRad * 0.5f) * aspect;
+    const float needed = keepWidth * 0.5f / halfTan;
+    if (!(needed > keepDistance) || !std::isfinite(needed)) return p;
+    return p - object().forward() * (needed - keepDistance);
+}
+
+Mat4 CameraView::projectionMatrix(float aspect) const {
+    requireAspect(aspect);
     CameraView defaults;
     const CameraView& s = settingsValid() ? *this : defaults;
     const float f = 1.0f / std::tan(s.fieldOfView * kDegToRad * 0.5f);

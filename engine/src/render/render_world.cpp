@@ -83,6 +83,10 @@ void RenderWorld::addFilter(ScreenFilter& f) {
 
 void RenderWorld::removeFilter(ScreenFilter& f) { listErase(filters_, &f); }
 
+void RenderWorld::addHighlight(FilterHighlight& h) { highlights_.push_back(&h); }
+
+void RenderWorld::removeHighlight(FilterHighlight& h) { listErase(highlights_, &h); }
+
 CameraView* RenderWorld::activeCamera() const {
     CameraView* best = nullptr;
     for (CameraView* c : cameras_)
@@ -105,10 +109,10 @@ const RenderView& RenderWorld::gather(float aspect) {
         }
         ViewCamera& c = v.camera;
         c.id = cam->handleId();
-        c.view = cam->viewMatrix();
+        c.view = cam->viewMatrix(aspect);
         c.projection = cam->projectionMatrix(aspect);
         c.viewProjection = c.projection * c.view;
-        c.position = cam->object().position();
+        c.position = cam->viewPosition(aspect);
         c.forward = cam->object().forward();
         c.clearColor = cam->clearColor;
         c.fieldOfView = cam->fieldOfView;
@@ -180,9 +184,14 @@ const RenderView& RenderWorld::gather(float aspect) {
     const ScreenFilter* filter = nullptr;
     for (const ScreenFilter* f : filters_)
         if (!filter || f->liveSince_ > filter->liveSince_) filter = f;
+    v.highlights.clear();
     if (filter) {
         v.hasFilter = true;
         v.filter = filter->look();
+        ScreenBox box;
+        if (v.hasCamera)
+            for (const FilterHighlight* h : highlights_)
+                if (h->boxOnScreen(v.camera.viewProjection, box)) v.highlights.push_back(box);
     }
     return v;
 }

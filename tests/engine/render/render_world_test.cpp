@@ -109,6 +109,75 @@ TEST_F(RenderWorldTest, ViewAndProjectionPutWhatIsInFrontIntoClipSpace) {
     }
 }
 
+TEST_F(RenderWorldTest, ACameraKeepingAWidthBacksAwayOnlyOnScreensTooNarrowForIt) {
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Eye", "position": [0, 20, -10], "rotation": [60, 0, 0], "components": [
+          { "class": "CameraView", "fieldOfView": 50, "keepWidth": 24, "keepDistance": 20 } ] } ] })");
+    load("Main");
+    CameraView& cam = *camera("Main/Eye");
+    const Vec3 at = find("Main/Eye").position(), fwd = find("Main/Eye").forward(), right = find("Main/Eye").right();
+    const Vec3 aim = at + fwd * 20;
+    struct Case {
+        const char* name;
+        float aspect;
+        bool backs;
+    };
+    const Case cases[] = {{"wide", 16.0f / 9.0f, false}, {"just wide enough", 1.2869f, false},
+                          {"phone upright", 390.0f / 844.0f, true}, {"square", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::RenderView& v = world().gather(c.aspect);
+        const Vec3 from = v.camera.position;
+        EXPECT_EQ(from != at, c.backs);
+        // Straight back along the view: what was in the middle stays there.
+        EXPECT_NEAR(length(cross(from - at, fwd)), 0, 1e-3f);
+        const Clip mid = toClip(v.camera.viewProjection, aim);
+        EXPECT_NEAR(mid.x / mid.w, 0, 1e-4f);
+        EXPECT_NEAR(mid.y / mid.w, 0, 1e-4f);
+        // Both ends of the width stay in sight; backed away, they touch the sides.
+        const Clip edge = toClip(v.camera.viewProjection, aim + right * 12);
+        EXPECT_LE(edge.x / edge.w, 1 + 1e-4f);
+        if (c.backs) {
+            EXPECT_NEAR(edge.x / edge.w, 1, 1e-3f);
+        }
+        EXPECT_TRUE(insideClip(toClip(v.camera.viewProjection, aim - right * 11.9f)));
+    }
+    // Nothing to keep, or numbers that make no sense: the camera stays put.
+    cam.keepWidth = 0;
+    EXPECT_EQ(world().gather(0.3f).camera.position, at);
+    cam.keepWidth = -5;
+    std::string why;
+    EXPECT_FALSE(cam.settingsValid(&why));
+    EXPECT_EQ(why, "keepWidth must be 0 or more");
+    EXPECT_EQ(cam.viewPosition(0.3f), at);
+    EXPECT_THROW(cam.viewPosition(0), std::invalid_argument);
+}
+
+TEST_F(RenderWorldTest, HighlightsAreBoxedOnScreenOnlyUnderAFilterAndInSight) {
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Eye", "position": [0, 0, -10], "components": [ { "class": "CameraView", "fieldOfView": 90 } ] },
+      { "name": "Look", "components": [ { "class": "ScreenFilter" } ] },
+      { "name": "Baby", "position": [2, 0, 0], "scale": 2, "components": [
+          { "class": "FilterHighlight", "size": [1, 2, 1], "center": [0, 0.5, 0], "strength": 7 } ] },
+      { "name": "Behind", "position": [0, 0, -12], "components": [ { "class": "FilterHighlight" } ] },
+      { "name": "Aside", "position": [100, 0, 0], "components": [ { "class": "FilterHighlight" } ] },
+      { "name": "Vanished", "active": false, "components": [ { "class": "FilterHighlight" } ] }
+    ] })");
+    load("Main");
+    const engine::RenderView& v = world().gather(1);
+    ASSERT_EQ(v.highlights.size(), 1u);
+    // Scaled 2: a 2 x 4 x 2 box, x 1..3, y -1..3, z -1..1, seen at 90 degrees
+    // from 9 (its near face) to 11 (its far face) ahead.
+    const engine::ScreenBox& b = v.highlights[0];
+    EXPECT_NEAR(b.x0, 0.5f + 0.5f * 1 / 11.0f, 1e-4f);
+    EXPECT_NEAR(b.x1, 0.5f + 0.5f * 3 / 9.0f, 1e-4f);
+    EXPECT_NEAR(b.y0, 0.5f - 0.5f * 1 / 9.0f, 1e-4f);
+    EXPECT_NEAR(b.y1, 0.5f + 0.5f * 3 / 9.0f, 1e-4f);
+    EXPECT_EQ(b.strength, 1);  // brought into range
+    find("Main/Look").setActive(false);
+    EXPECT_TRUE(world().gather(1).highlights.empty());
+}
+
 TEST_F(RenderWorldTest, ListsLiveShapesWithTheirMatricesAndSkipsTheRest) {
     writeFile("Main.scene", R"({ "scene": "Main", "objects": [
       { "name": "Floor", "position": [0, -1, 0], "components": [

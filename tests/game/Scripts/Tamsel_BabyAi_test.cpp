@@ -1,5 +1,6 @@
 // The wandering babies of the intro: placing, the stops and the walk between
-// waypoints, the log lines in their order, and the end of the intro.
+// waypoints, the log lines in their order, and the end of the intro; in a
+// drawn game the figure is drawn bigger while the security camera watches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,35 @@ protected:
         return out;
     }
 };
+
+TEST_F(BabyAiTest, ADrawnBabyIsBiggerWhileTheCameraWatchesAndMarkedWhileItHasVanished) {
+    for (bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "drawn" : "headless");
+        rt->setShown(drawn);
+        play(0);
+        Tamsel_BabyAi& ai = *obj("Baby00").get<Tamsel_BabyAi>();
+        ai.cameraScale = 1.5f;
+        engine::Object& mark = rt->createObject("Mark");
+        mark.setActive(false);
+        ai.vanishedMark = &mark;
+        engine::Object& figure = obj("Baby00/Model");
+        frames(1);
+        EXPECT_FLOAT_EQ(figure.localScale().x, drawn ? 1.5f : 1);
+        // Through the first puff: the mark stands in for the body while it is
+        // gone (a frame late, as the stop hides the body after the baby's frame).
+        bool vanished = false, wasGone = false;
+        for (int i = 0; i < 8 * 60; ++i) {
+            frames(1);
+            ASSERT_EQ(mark.activeSelf(), drawn && wasGone) << "frame " << i;
+            wasGone = !obj("Baby00/Model/Body").activeSelf();
+            vanished = vanished || wasGone;
+        }
+        EXPECT_TRUE(vanished);
+        obj("Cctv").setActive(false);
+        frames(1);
+        EXPECT_FLOAT_EQ(figure.localScale().x, 1);
+    }
+}
 
 TEST_F(BabyAiTest, ABabyStopsFourTimesOnThreeMovePointsThenTheCutsceneShows) {
     play(0);

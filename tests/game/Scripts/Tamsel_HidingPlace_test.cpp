@@ -1,6 +1,7 @@
 // The scene's hiding places and the player's walking: the Search button near
 // an unsearched place, the calls of one guess, a searched place staying open,
-// and walls that stop the player.
+// and walls that stop the player; in a drawn game the marker over the place
+// in reach.
 #include <gtest/gtest.h>
 
 #include "Scripts/Tamsel_HidingPlace.h"
@@ -19,8 +20,8 @@ protected:
           { "name": "Wardrobe", "position": [2, 0, 5], "components": [
               { "class": "Tamsel_HidePlaceID", "id": 1 },
               { "class": "Tamsel_HidingPlace", "babyEntry": 0, "door": "Wardrobe/Door", "player": "Player",
-                "searchButton": "SearchButton" } ],
-            "children": [ { "name": "Door" } ] },
+                "searchButton": "SearchButton", "marker": "Wardrobe/Marker", "viewer": "PlayerCamera" } ],
+            "children": [ { "name": "Door" }, { "name": "Marker", "active": false, "position": [0, 2.5, 0] } ] },
           { "name": "Basket", "position": [-2, 0, 3], "components": [
               { "class": "Tamsel_HidePlaceID", "id": 4 },
               { "class": "Tamsel_HidingPlace", "player": "Player", "searchButton": "SearchButton" } ] },)"));
@@ -54,6 +55,31 @@ TEST_F(HidingPlaceTest, TheSearchButtonShowsNearAnUnsearchedPlaceAndASearchIsOne
     EXPECT_FALSE(shown("SearchButton"));
     obj("Wardrobe").get<Tamsel_HidingPlace>()->Search();
     EXPECT_EQ(gm().essentials.currentBabyFind, 1);
+}
+
+TEST_F(HidingPlaceTest, InADrawnGameTheMarkerBobsOverThePlaceInReachTurnedToTheCamera) {
+    for (bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "drawn" : "headless");
+        rt->setShown(drawn);
+        toSeeking(0);
+        obj("PlayerCamera").setPosition({2, 8, -3});
+        engine::Object& marker = obj("Wardrobe/Marker");
+        frames(1);
+        EXPECT_FALSE(marker.activeSelf());  // the player stands 2 away
+        obj("Player").setPosition({2, 0, 4});
+        for (int i = 0; i < 30; ++i) {
+            frames(1);
+            ASSERT_EQ(marker.activeSelf(), drawn);
+            if (!drawn) continue;
+            EXPECT_NEAR(marker.position().x, 2, 1e-4f);
+            EXPECT_NEAR(marker.position().y, 2.5f, 0.081f);
+            const engine::Vec3 toEye = engine::normalize(obj("PlayerCamera").position() - marker.position());
+            EXPECT_GT(engine::dot(marker.forward(), toEye), 0.999f);
+        }
+        obj("Wardrobe").get<Tamsel_HidingPlace>()->Search();
+        frames(1);
+        EXPECT_FALSE(marker.activeSelf());
+    }
 }
 
 TEST_F(HidingPlaceTest, AnEmptyPlaceCostsATurn) {

@@ -2,9 +2,12 @@
 // house: the player reaches every hiding place from the level's spawn point,
 // walking its own body among the walls and furniture, every opened door stays
 // clear of them, and the babies reach every move point of their level. Its
-// widgets show whole on a desktop and on a phone held upright.
+// widgets show whole on a desktop and on a phone held upright. In a drawn game
+// each found baby comes out in front of its place, turned to the camera that
+// shows it, and a lost level opens the places of the babies not found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +19,7 @@
 #include "Scripts/Tamsel_BabyAi.h"
 #include "Scripts/Tamsel_HidingPlace.h"
 #include "Scripts/Tamsel_LevelConfig.h"
+#include "Scripts/Tamsel_PlayerMovement.h"
 #include "Scripts/Tamsel_Revive.h"
 #include "support/game_services.h"
 #include "engine/navigation/grid/nav_grid.h"
@@ -156,6 +160,126 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             EXPECT_EQ(b.hiddenBaby->parent()->get<Tamsel_HidePlaceID>()->id, b.hideIndex);
         }
     }
+}
+
+// Whether the line from eye to target passes through the box (min, max).
+bool crosses(engine::Vec3 eye, engine::Vec3 target, engine::Vec3 lo, engine::Vec3 hi) {
+    float enter = 0, leave = 1;
+    const float from[3] = {eye.x, eye.y, eye.z}, to[3] = {target.x, target.y, target.z};
+    const float a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; ++k) {
+        const float d = to[k] - from[k];
+        if (std::fabs(d) < 1e-6f) {
+            if (from[k] < a[k] || from[k] > b[k]) return false;
+            continue;
+        }
+        float t0 = (a[k] - from[k]) / d, t1 = (b[k] - from[k]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter < leave;
+}
+
+// How far the figure's facing is from the way to the eye from where it stands
+// (or lands), across the floor: 1 is straight at it.
+float facing(const engine::Object& figure, engine::Vec3 from, engine::Vec3 eye) {
+    engine::Vec3 to = eye - from, fwd = figure.forward();
+    to.y = fwd.y = 0;
+    return engine::dot(engine::normalize(to), engine::normalize(fwd));
+}
+
+TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
+    rt->setShown(true);
+    services->device.setReachability(engine::Reachability::NotReachable);
+    load("Splash");
+    seconds(7.5);
+    for (int level = 0; level < 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        services->prefs.setInt("SelectedLevel", level);
+        load("GamePlay");
+        Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
+        gm.OnStart();
+        gm.ObjectiveOkBtn();
+        frames(1);
+        const engine::Vec3 behind = gm.essentials.Player->get<Tamsel_PlayerMovement>()->cameraOffset;
+        const engine::NavGrid& floor = *rt->system<engine::NavigationSystem>().grid();
+        const auto& babies = gm.levelConfig().babyAiData;
+        for (std::size_t j = 0; j < babies.size(); ++j) {
+            SCOPED_TRACE("baby " + std::to_string(j));
+            const BabyAiData& b = babies[j];
+            const bool last = j + 1 == babies.size();
+            // The seeking camera follows a player standing about where the baby comes out.
+            const engine::Vec3 spot = b.babyWinPos->position();
+            const engine::Vec3 eye = last && b.babyWinCam ? b.babyWinCam->position() : spot + behind;
+            // Open floor within half a step: not in a wall or in the furniture.
+            const int home = floor.region(floor.cellAt(gm.essentials.Player->position()));
+            const auto open = floor.nearestCellInRegion(spot, home);
+            ASSERT_TRUE(open.has_value());
+            const engine::Vec3 ground = floor.cellCenter(*open);
+            EXPECT_LE(std::hypot(ground.x - spot.x, ground.z - spot.z), 0.5f) << "the baby lands in a wall or in furniture";
+            const engine::Object& place = *b.hiddenBaby->parent();
+            const engine::Vec3 at = place.position();
+            // Out of the door side (the place's -Z) or beside it, never round the back.
+            EXPECT_GE(engine::dot(spot - at, -place.forward()), 0.0f) << "the baby comes out round the back";
+            EXPECT_FALSE(crosses(eye, spot + engine::Vec3{0, 0.5f, 0}, at - engine::Vec3{0.6f, 0, 0.6f},
+                                 at + engine::Vec3{0.6f, 1.6f, 0.6f}))
+                << "the baby comes out behind its place";
+            b.hiddenBaby->parent()->get<Tamsel_HidingPlace>()->Search();
+            frames(1);
+            const engine::Vec3 viewer = last && b.babyWinCam ? b.babyWinCam->position() : gm.essentials.Playercamera->position();
+            EXPECT_GT(facing(*b.hiddenBaby, spot, viewer), 0.999f);
+        }
+    }
+}
+
+TEST_F(RealGamePlay, ALostLevelShowsTheUnfoundBabiesOutOfTheirOpenedPlacesWhenDrawn) {
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "headless");
+        rt->setShown(drawn);
+        services->device.setReachability(engine::Reachability::NotReachable);
+        load("Splash");
+        seconds(7.5);
+        services->prefs.setInt("SelectedLevel", 1);
+        load("GamePlay");
+        Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
+        gm.OnStart();
+        gm.ObjectiveOkBtn();
+        frames(1);
+        Tamsel_LevelConfig& level = gm.levelConfig();
+        auto placeOf = [&](int j) { return level.babyAiData[j].hiddenBaby->parent()->get<Tamsel_HidingPlace>(); };
+        placeOf(0)->Search();
+        for (int number : {3, 4, 5})
+            for (Tamsel_HidingPlace* p : gm.essentials.Levels[1]->getAllInChildren<Tamsel_HidingPlace>())
+                if (p->object().get<Tamsel_HidePlaceID>()->id == number) p->Search();
+        seconds(2);
+        EXPECT_FALSE(level.lostView->activeSelf());  // not while the revive is offered
+        seconds(7);
+        ASSERT_TRUE(gm.gameplayPanels.FailPanel->activeSelf());
+        frames(1);
+        EXPECT_EQ(level.lostView->activeSelf(), drawn);
+        Tamsel_HidingPlace& unfound = *placeOf(1);
+        EXPECT_FALSE(unfound.searched);  // the picture searches nothing
+        EXPECT_EQ(engine::length(unfound.door->localEulerAngles() - unfound.openRotation) < 0.01f, drawn);
+        EXPECT_EQ(unfound.marker->activeSelf(), drawn);
+        EXPECT_FALSE(placeOf(0)->marker->activeSelf());
+        const engine::Object& baby = *level.babyAiData[1].hiddenBaby;
+        if (drawn) {
+            EXPECT_LT(engine::length(baby.position() - level.babyAiData[1].babyWinPos->position()), 1e-3f);
+            EXPECT_GT(facing(baby, baby.position(), level.lostView->position()), 0.999f);
+        } else {
+            EXPECT_EQ(baby.parent(), &unfound.object());
+            EXPECT_LT(engine::length(baby.localPosition() - engine::Vec3{0, 0.3f, 0}), 1e-3f);
+        }
+    }
+    // A lost race shows the same fail panel over no house: nothing of the level is shown.
+    rt->setShown(true);
+    services->prefs.setInt("MiniGame", 2);
+    load("GamePlay");
+    Tamsel_GameplayManager& race = *Tamsel_GameplayManager::Instance;
+    race.gameplayPanels.FailPanel->setActive(true);
+    frames(2);
+    EXPECT_FALSE(race.levelConfig().lostView->activeSelf());
 }
 
 TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {

@@ -74,6 +74,7 @@ struct RenderView {
     // Owners of statics that fade this frame: their batched copies are not drawn
     // (their faded copies are among the dynamics).
     std::vector<std::uint32_t> hiddenStatics;
+    std::vector<ScreenBox> highlights;  // under a filter: the live FilterHighlights in sight
 };
 
 class RenderWorld final : public System {
@@ -109,6 +110,7 @@ private:
     friend class CameraView;
     friend class LightEmitter;
     friend class ScreenFilter;
+    friend class FilterHighlight;
 
     void addMesh(MeshShape& m);
     void removeMesh(MeshShape& m);
@@ -121,12 +123,15 @@ private:
     void removeLight(LightEmitter& l);
     void addFilter(ScreenFilter& f);
     void removeFilter(ScreenFilter& f);
+    void addHighlight(FilterHighlight& h);
+    void removeHighlight(FilterHighlight& h);
 
     std::vector<MeshShape*> meshes_;
     std::vector<ShapeSet*> sets_;
     std::vector<CameraView*> cameras_;
     std::vector<LightEmitter*> lights_;
     std::vector<ScreenFilter*> filters_;
+    std::vector<FilterHighlight*> highlights_;
     std::uint64_t liveCount_ = 0;
     bool staticsDirty_ = true;
     RenderView view_;

@@ -5,6 +5,11 @@
 //
 // When several filters are live, the one that became live last is used, as with
 // cameras: showing an overlay with its own filter hands it the screen.
+//
+// What the camera is there to watch carries a FilterHighlight: its box on
+// screen is framed by corner brackets and the look is mostly lifted inside
+// it, the way a security camera's tracking marks a person, so a small figure
+// reads through the grain and the tint.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,15 @@ struct ScreenLook {
     float vignette = 0;         // 0..1, darkening at the corners
     float desaturate = 0;       // 0 keeps the colours, 1 turns them grey
     Color tint{1, 1, 1, 1};     // multiplies the picture; alpha unused
+    float highlightClear = 0;   // 0..1, how much of the look is lifted inside a highlight
+    Color highlightColor{1, 1, 1, 1};  // the brackets round a highlight; alpha unused
+};
+
+// A highlight's box on screen: the lower left and upper right corners, 0..1
+// across and up the picture (GL's way up), and how strongly it is drawn.
+struct ScreenBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float strength = 1;
 };
 
 class ScreenFilter : public Behaviour {
@@ -37,6 +51,8 @@ public:
     float vignette = 0.4f;
     float desaturate = 0.5f;
     Color tint{0.85f, 1.0f, 0.85f, 1};
+    float highlightClear = 0.75f;
+    Color highlightColor{1.0f, 0.84f, 0.25f, 1};
 
     // The fields brought into range: a number that is not one (NaN) counts as
     // 0, negative colour channels as 0.
@@ -49,6 +65,27 @@ private:
     friend class RenderWorld;
     RenderWorld* world_ = nullptr;
     std::uint64_t liveSince_ = 0;
+};
+
+class FilterHighlight : public Behaviour {
+    ENGINE_COMPONENT(FilterHighlight)
+public:
+    FilterHighlight() = default;
+
+    Vec3 size{0.6f, 1, 0.6f};  // the box, in the object's own units
+    Vec3 center{0, 0.5f, 0};   // the box's middle, from the object
+    float strength = 1;        // 0..1: below 1 the brackets fade and less of the look is lifted
+
+    // Where the box lands in a view, false when any of its corners lies behind
+    // the eye (it would spread over the whole picture).
+    bool boxOnScreen(const Mat4& viewProjection, ScreenBox& out) const;
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class RenderWorld;
+    RenderWorld* world_ = nullptr;
 };
 
 }  // namespace engine

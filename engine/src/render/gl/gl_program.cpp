@@ -36,6 +36,12 @@ constexpr UniformName kUniforms[] = {
     {Uniform::Vignette, "uVignette"},
     {Uniform::Desaturate, "uDesaturate"},
     {Uniform::Tint, "uTint"},
+    {Uniform::BoxLow, "uBoxLow"},
+    {Uniform::BoxHigh, "uBoxHigh"},
+    {Uniform::BoxStrength, "uBoxStrength"},
+    {Uniform::BoxClear, "uBoxClear"},
+    {Uniform::BoxColor, "uBoxColor"},
+    {Uniform::BoxStroke, "uBoxStroke"},
     {Uniform::Screen, "uScreen"},
     {Uniform::Atlas, "uAtlas"},
 };

@@ -22,6 +22,7 @@ enum class Uniform : std::size_t {
     ShadowMatrix, ShadowOffset, ShadowStrength, ShadowMap, Hidden, HiddenCount,
     // The screen filter.
     Scene, Frame, Grain, Scanlines, Spacing, Vignette, Desaturate, Tint,
+    BoxLow, BoxHigh, BoxStrength, BoxClear, BoxColor, BoxStroke,
     // Widgets and world sprites.
     Screen, Atlas,
     Count

@@ -89,7 +89,7 @@ void Renderer::draw(Runtime& runtime, int width, int height) {
         g.world.draw(g.geometry, view, g.shadow.frame(), g.shadow.map(), g.stats);
         g.sprites.draw(runtime, view, g.ui.font(), g.ui.atlas(), g.stats);
     }
-    if (filtered) g.filter.draw(view.filter, runtime.frameCount(), height, g.stats);
+    if (filtered) g.filter.draw(view.filter, view.highlights, runtime.frameCount(), width, height, g.stats);
     g.ui.draw(runtime, width, height, g.stats);
     glBindVertexArray(0);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/render_world.h"
 #include "render/gl/gl_api.h"
@@ -27,14 +28,17 @@ public:
     bool target(int width, int height);
     // The off-screen picture's framebuffer, once target() said yes.
     GLuint framebuffer() const { return sceneFbo_; }
-    // The off-screen picture through the look onto the screen's framebuffer;
-    // frame moves the grain, height (pixels) scales the scanlines.
-    void draw(const ScreenLook& look, std::uint64_t frame, int height, FrameStats& stats);
+    // The off-screen picture through the look onto the screen's framebuffer,
+    // the highlights framed; frame moves the grain, the size (pixels) scales
+    // the scanlines and the brackets.
+    void draw(const ScreenLook& look, const std::vector<ScreenBox>& highlights, std::uint64_t frame, int width,
+              int height, FrameStats& stats);
 
 private:
     void releaseTarget();
+    void setLook(const Program& p, const ScreenLook& look, std::uint64_t frame, int height) const;
 
-    Program program_;
+    Program program_, boxes_;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, emptyVao_ = 0;
     int sceneWidth_ = 0, sceneHeight_ = 0;
     bool broken_ = false;

@@ -199,10 +199,11 @@ void main() {
 }
 )";
 
-// The security camera's picture. The grain comes from an integer hash of the
-// pixel and the frame, exact on every GPU (a sine-based hash falls apart at
-// mediump and on some drivers even at highp).
-const char* const kFilterFragment = R"(precision highp float;
+// The security camera's look, shared by the whole picture and the highlights.
+// The grain comes from an integer hash of the pixel and the frame, exact on
+// every GPU (a sine-based hash falls apart at mediump and on some drivers even
+// at highp). `lift` (0..1) takes that much of the look away again.
+const char* const kFilterLook = R"(precision highp float;
 precision highp int;
 uniform sampler2D uScene;
 uniform uint uFrame;
@@ -212,21 +213,72 @@ uniform float uSpacing;
 uniform float uVignette;
 uniform float uDesaturate;
 uniform vec3 uTint;
-in vec2 vUv;
-out vec4 outColor;
 float noise(uvec2 p) {
     uint h = p.x * 1973u + p.y * 9277u + uFrame * 26699u;
     h ^= h >> 16; h *= 0x7feb352du; h ^= h >> 15; h *= 0x846ca68bu; h ^= h >> 16;
     return float(h & 0xffffu) / 65535.0;
 }
-void main() {
-    vec3 c = texture(uScene, vUv).rgb;
-    float grey = dot(c, vec3(0.299, 0.587, 0.114));
-    c = mix(c, vec3(grey), uDesaturate) * uTint;
+vec3 cameraLook(vec2 uv, float lift) {
+    vec3 scene = texture(uScene, uv).rgb;
+    float grey = dot(scene, vec3(0.299, 0.587, 0.114));
+    vec3 c = mix(scene, vec3(grey), uDesaturate) * uTint;
     c *= 1.0 - uScanlines * (0.5 + 0.5 * cos(gl_FragCoord.y * 6.2831853 / uSpacing));
-    vec2 d = vUv - 0.5;
+    vec2 d = uv - 0.5;
     c *= 1.0 - uVignette * min(1.0, dot(d, d) * 2.0);
-    c += (noise(uvec2(gl_FragCoord.xy)) - 0.5) * uGrain;
+    c = mix(c, scene, lift);
+    return c + (noise(uvec2(gl_FragCoord.xy)) - 0.5) * uGrain * (1.0 - lift);
+}
+)";
+
+const char* const kFilterFragment = R"(in vec2 vUv;
+out vec4 outColor;
+void main() {
+    outColor = vec4(cameraLook(vUv, 0.0), 1.0);
+}
+)";
+
+// One highlight's square: its box (pixels) grown by two strokes, from the
+// vertex numbers alone, drawn over the filtered picture.
+const char* const kBoxVertex = R"(uniform vec2 uBoxLow;
+uniform vec2 uBoxHigh;
+uniform vec2 uScreen;
+uniform float uBoxStroke;
+out vec2 vUv;
+void main() {
+    int k = gl_VertexID % 6;
+    vec2 corner = vec2((k == 1 || k == 2 || k == 4) ? 1.0 : 0.0, (k == 2 || k == 4 || k == 5) ? 1.0 : 0.0);
+    vec2 grow = vec2(2.0 * uBoxStroke);
+    vec2 p = mix(uBoxLow - grow, uBoxHigh + grow, corner);
+    vUv = p / uScreen;
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Inside the box the look is mostly lifted; corner brackets frame it, a dark
+// rim round them so they read on a pale floor as on a dark one. Pixels of the
+// square that are neither keep the filtered picture beneath.
+const char* const kBoxFragment = R"(uniform vec2 uBoxLow;
+uniform vec2 uBoxHigh;
+uniform float uBoxStrength;
+uniform float uBoxClear;
+uniform vec3 uBoxColor;
+uniform float uBoxStroke;
+in vec2 vUv;
+out vec4 outColor;
+void main() {
+    float s = uBoxStroke;
+    // How far inside the box on each axis, negative outside.
+    vec2 e = min(gl_FragCoord.xy - uBoxLow, uBoxHigh - gl_FragCoord.xy);
+    vec2 size = uBoxHigh - uBoxLow;
+    float arm = max(2.0 * s, 0.3 * min(size.x, size.y));
+    float outside = -min(e.x, e.y);
+    bool inside = outside <= 0.0;
+    bool stroke = e.x < arm && e.y < arm && outside > 0.0 && e.x > -s && e.y > -s;
+    bool rim = e.x < arm + 0.5 * s && e.y < arm + 0.5 * s && outside > -0.5 * s && e.x > -1.5 * s && e.y > -1.5 * s;
+    if (!inside && !rim) discard;
+    vec3 c = cameraLook(vUv, inside ? uBoxClear * uBoxStrength : 0.0);
+    if (rim) c = mix(c, vec3(0.08), 0.7 * uBoxStrength);
+    if (stroke) c = mix(c, uBoxColor, uBoxStrength);
     outColor = vec4(c, 1.0);
 }
 )";

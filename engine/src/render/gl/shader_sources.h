@@ -8,7 +8,8 @@
 //   shadow map, static     kVersion kStaticDepthVertex      / kVersion kDepthFragment
 //   shadow map, instanced  kVersion kInstancePlacement kInstancedDepthVertex / kVersion kDepthFragment
 //   world sprites          kVersion kSpriteVertex           / kVersion kUiFragment
-//   screen filter          kVersion kScreenVertex           / kVersion kFilterFragment
+//   screen filter          kVersion kScreenVertex           / kVersion kFilterLook kFilterFragment
+//   filter highlights      kVersion kBoxVertex              / kVersion kFilterLook kBoxFragment
 //   widgets                kVersion kUiVertex               / kVersion kUiFragment
 //
 // The uniforms they declare are named in gl_program.cpp's table; the vertex
@@ -43,6 +44,9 @@ extern const char* const kSpriteVertex;
 extern const char* const kUiFragment;
 
 extern const char* const kScreenVertex;
+extern const char* const kFilterLook;
 extern const char* const kFilterFragment;
+extern const char* const kBoxVertex;
+extern const char* const kBoxFragment;
 
 }  // namespace engine::gfx::glsl
