@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "engine/audio/audio_system.h"
 #include "engine/services/daily_calendar.h"
 #include "engine/services/reward_calendar.h"
+#include "Scripts/Tamsel_Setting.h"
 #include "engine/ui/slider.h"
 #include "menu_fixture.h"
 
@@ -368,6 +370,130 @@ TEST_F(MainMenu, VolumeSliderSetsTheListenerVolumeAndThePrivacyLinkOpens) {
     EXPECT_EQ(services->device.openedUrls()[0].rfind("https://", 0), 0u);
     menu().CloseApplication();
     EXPECT_TRUE(rt->quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// What the daily panel shows: per card T for today's mark, S for a stamp, . for
+// neither; then the claim button's caption and the note.
+struct DailyLook {
+    std::string cards, claim, note;
+    friend bool operator==(const DailyLook&, const DailyLook&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const DailyLook& l) {
+        return o << l.cards << " | " << l.claim << " | " << l.note;
+    }
+};
+
+class DailyPanel : public MenuTest {
+protected:
+    DailyLook look() {
+        DailyLook l;
+        for (int d = 1; d <= 6; ++d) {
+            const std::string card = "DailyReward/Panel/Day" + std::to_string(d);
+            const bool today = shown(card + "/Today"), stamp = shown(card + "/Stamp");
+            l.cards += today && stamp ? 'X' : today ? 'T' : stamp ? 'S' : '.';
+        }
+        l.claim = label("DailyReward/Panel/ClaimButton/Label");
+        l.note = label("DailyReward/Panel/Note");
+        return l;
+    }
+    void pressClaim() {
+        at("DailyReward/Panel/ClaimButton").get<engine::Button>()->click();
+        frames(1);
+    }
+};
+
+TEST_F(DailyPanel, MarksTodayStampsClaimedDaysAndAnswersASecondClaim) {
+    const std::string ready = "Today's gift is waiting for you!";
+    struct Case {
+        int claimedBefore;  // days claimed on the days before today
+        DailyLook before, after;
+    };
+    for (Case c : {Case{0, {"T.....", "CLAIM", ready}, {"X.....", "CLAIMED TODAY", "Come back tomorrow for day 2!"}},
+                   Case{3, {"SSST..", "CLAIM", ready}, {"SSSX..", "CLAIMED TODAY", "Come back tomorrow for day 5!"}},
+                   // The last day claimed: tomorrow starts the cycle again.
+                   Case{5, {"SSSSST", "CLAIM", ready}, {"SSSSSX", "CLAIMED TODAY", "Come back tomorrow for day 1!"}}}) {
+        SCOPED_TRACE(c.claimedBefore);
+        services->prefs.deleteAll();
+        claimedUpTo(services->prefs, c.claimedBefore + 1);
+        openMenu();
+        seconds(2.1);
+        ASSERT_TRUE(shown("DailyReward"));
+        EXPECT_EQ(look(), c.before);
+        pressClaim();
+        EXPECT_EQ(look(), c.after);
+        const int coins = pref("TotalCoins");
+        // A second press claims nothing, says why, and nudges the note.
+        pressClaim();
+        EXPECT_EQ(look(), c.after);
+        EXPECT_EQ(pref("TotalCoins"), coins);
+        EXPECT_GT(at("DailyReward/Panel/Note").localScale().x, 1.0f);
+        // Opened again on the same day, the panel shows the same.
+        at("DailyReward").setActive(false);
+        at("DailyReward").setActive(true);
+        frames(1);
+        EXPECT_EQ(look(), c.after);
+    }
+}
+
+TEST_F(MainMenu, EveryQualityButtonKeepsItsCaptionAndOnlyTheChosenOneIsMarked) {
+    openMenu();
+    const char* buttons[] = {"Medium", "High", "Ultra"};
+    menu().Setting();
+    frames(2);
+    auto& setting = *at("SettingPanel/Panel/Quality").get<Tamsel_Setting>();
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        setting.SetQuality(level);
+        frames(1);
+        for (int b = 0; b < 3; ++b) {
+            const std::string button = std::string("SettingPanel/Panel/Quality/") + buttons[b];
+            EXPECT_TRUE(shown(button + "/Label")) << buttons[b];
+            EXPECT_EQ(shown(button + "/Overlay"), b != level - 1) << buttons[b];
+            EXPECT_EQ(shown(button + "/Mark"), b == level - 1) << buttons[b];
+        }
+    }
+}
+
+TEST_F(MainMenu, ShopOffersSayTheirPriceAndEffectUntilDone) {
+    openMenu();
+    menu().Shop();
+    frames(1);
+    const auto state = [this](const char* b) { return label(std::string("ShopPanel/") + b + "/State"); };
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: no more full-screen ads");
+    EXPECT_EQ(state("UnlockLevelsButton"), "FREE: play all 10 levels");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three at once");
+    at("ShopPanel/RemoveAdsButton").get<engine::Button>()->click();
+    EXPECT_EQ(state("RemoveAdsButton"), "Done: ads removed");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three at once");
+    at("ShopPanel/UnlockEverythingButton").get<engine::Button>()->click();
+    for (const char* b : {"UnlockLevelsButton", "UnlockCharactersButton", "UnlockEverythingButton"})
+        EXPECT_EQ(state(b).rfind("Done: ", 0), 0u) << b;
+    // The levels count as done whatever unlocked them, on the next visit too.
+    services->prefs.deleteAll();
+    services->prefs.setInt("TotalLevelUnlocked", 10);
+    openMenu();
+    menu().Shop();
+    frames(1);
+    EXPECT_EQ(state("UnlockLevelsButton"), "Done: all levels open");
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: no more full-screen ads");
+}
+
+TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTint) {
+    openMenu();
+    menu().Play();
+    frames(1);
+    for (int id : {5, 0}) {
+        menu().SelectChacter(id);
+        frames(1);
+        const bool mums = id == 5;
+        EXPECT_EQ(shown("GunSelectionPanel/FemaleTab/Selected"), mums);
+        EXPECT_EQ(shown("GunSelectionPanel/FemaleTab/Idle"), !mums);
+        EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Selected"), !mums);
+        EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Idle"), mums);
+    }
 }
 
 }  // namespace

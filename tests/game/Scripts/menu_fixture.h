@@ -18,7 +18,7 @@ public:
     MenuTest() {
         for (const char* f : {"MainMenu.scene", "MainMenu/main.scene", "MainMenu/shop.scene", "MainMenu/levels.scene",
                               "MainMenu/settings.scene", "MainMenu/overlays.scene", "prefabs/MenuButton.prefab",
-                              "prefabs/LevelButton.prefab", "prefabs/CharacterDisplay.prefab",
+                              "prefabs/LevelButton.prefab", "prefabs/CharacterDisplay.prefab", "prefabs/DayCard.prefab",
                               "prefabs/SoundManager.prefab"})
             writeFile(f, adtest::gameSceneFile(f));
         // The shop's display wears the characters' figures.
