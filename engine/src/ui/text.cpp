@@ -6,6 +6,7 @@ ENGINE_REGISTER(Text, Component) {
     c.field("text", &Text::text);
     c.field("color", &Text::color);
     c.field("fontSize", &Text::fontSize);
+    c.field("caption", &Text::caption);
 }
 
 }  // namespace engine

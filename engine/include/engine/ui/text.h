@@ -16,6 +16,9 @@ public:
     std::string text;
     Color color{};
     float fontSize = 32;
+    // A caption: a short note beside what it names (a counter's unit, a tile's
+    // small print), allowed a smaller size than body text by the layout report.
+    bool caption = false;
 };
 
 }  // namespace engine
