@@ -17,10 +17,10 @@ constexpr float kLeastPixelsPerCss = 0.25f;
 bool isBanner(const AdUnitView& u) { return u.format == "BANNER"; }
 bool isMrec(const AdUnitView& u) { return u.format == "MREC"; }
 
-// Keeps r inside the screen where it fits, pinned to the top-left where not.
-PixelRect keepOnScreen(PixelRect r, Vec2 screen) {
-    r.x = std::max(0.0f, std::min(r.x, screen.x - r.width));
-    r.y = std::max(0.0f, std::min(r.y, screen.y - r.height));
+// Keeps r inside the area where it fits, pinned to its top-left where not.
+PixelRect keepInside(PixelRect r, const PixelRect& area) {
+    r.x = std::max(area.x, std::min(r.x, area.x + area.width - r.width));
+    r.y = std::max(area.y, std::min(r.y, area.y + area.height - r.height));
     return r;
 }
 
@@ -35,7 +35,7 @@ PixelRect adUnitRect(const AdUnitView& unit, Vec2 screen, float pixelsPerCss) {
 PixelRect adCloseButtonRect(Vec2 screen, float pixelsPerCss) {
     // A thumb's size on a phone: 44 CSS pixels tall at least.
     float s = pixelsPerCss;
-    return keepOnScreen({screen.x - 120 * s, 16 * s, 104 * s, 44 * s}, screen);
+    return keepInside({screen.x - 120 * s, 16 * s, 104 * s, 44 * s}, {0, 0, screen.x, screen.y});
 }
 
 std::vector<AdUnitView> SafeArea::adUnits() const { return source_ ? source_() : std::vector<AdUnitView>{}; }
@@ -59,6 +59,8 @@ PixelRect SafeArea::area(Vec2 screen) const {
 
 std::vector<PlacedAdUnit> placeAdUnits(Runtime& runtime, Vec2 screen, const std::vector<UiElement>& elements) {
     const SafeArea& safe = runtime.system<SafeArea>();
+    // An MREC on a slot keeps clear of the banners too.
+    const PixelRect room = safe.area(screen);
     std::vector<PlacedAdUnit> out;
     for (const AdUnitView& unit : safe.adUnits()) {
         PixelRect r = adUnitRect(unit, screen, safe.pixelsPerCss());
@@ -66,7 +68,7 @@ std::vector<PlacedAdUnit> placeAdUnits(Runtime& runtime, Vec2 screen, const std:
             for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
                 if (!it->layout || !it->object->get<AdSlot>()) continue;
                 Vec2 c = it->placement.rect.center();
-                r = keepOnScreen({c.x - r.width * 0.5f, c.y - r.height * 0.5f, r.width, r.height}, screen);
+                r = keepInside({c.x - r.width * 0.5f, c.y - r.height * 0.5f, r.width, r.height}, room);
                 break;
             }
         }

@@ -136,10 +136,13 @@ TEST_F(SafeAreas, AnMrecStandsOnTheLastActiveSlotOrElseAtItsAnchor) {
     find("Main/Ui/Panel").setActive(false);
     find("Main/Ui/Slot").setActive(false);
     expectRect(adRect("MREC"), {0, 235, 300, 250}, "no slot: its anchor");
-    // A slot at the screen's edge keeps the ad on the screen.
+    // A slot at the screen's edge keeps the ad on the screen and off the banner.
     find("Main/Ui/Slot").setActive(true);
     find("Main/Ui/Slot").get<RectLayout>()->offset = {-300, 0};
     expectRect(adRect("MREC"), {0, 235, 300, 250}, "kept on screen");
+    units.push_back(kBottomBanner);
+    find("Main/Ui/Slot").get<RectLayout>()->offset = {0, 300};
+    expectRect(adRect("MREC"), {50, 420, 300, 250}, "kept above the banner");
 }
 
 TEST_F(SafeAreas, APressOnAnAdReachesNothingBeneath) {

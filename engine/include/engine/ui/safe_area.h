@@ -17,7 +17,8 @@
 // MREC slot: an AdSlot on a widget is where an MREC goes on that screen. While
 // an MREC is on screen it is drawn centred on the active slot (the last one
 // in draw order, so a panel's slot wins over the menu's behind it), kept
-// inside the screen; with no active slot it stands at its configured anchor.
+// inside the safe area (on the screen, off the banner's strip); with no active
+// slot it stands at its configured anchor.
 // Slots do not move widgets: a screen leaves room for its slot, and the
 // layout report tells where it does not.
 //
