@@ -7,6 +7,13 @@ ENGINE_REGISTER(Text, Component) {
     c.field("color", &Text::color);
     c.field("fontSize", &Text::fontSize);
     c.field("caption", &Text::caption);
+    c.field("outlineColor", &Text::outlineColor);
+    c.field("outlineWidth", &Text::outlineWidth);
+    c.field("shadowColor", &Text::shadowColor);
+    c.field("shadowOffset", &Text::shadowOffset);
+    c.field("plate", &Text::plate);
+    c.field("platePadding", &Text::platePadding);
+    c.field("plateRadius", &Text::plateRadius);
 }
 
 }  // namespace engine

@@ -1,4 +1,6 @@
-// A text label on screen.
+// A text label on screen. Over the 3D scene a label may need more than its
+// colour to be read: an outline or a drop shadow around its letters, or a
+// plate, a rounded backing sized to the text. Lengths are in layout units.
 #pragma once
 
 #include <string>
@@ -19,6 +21,16 @@ public:
     // A caption: a short note beside what it names (a counter's unit, a tile's
     // small print), allowed a smaller size than body text by the layout report.
     bool caption = false;
+
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    Color shadowColor{0, 0, 0, 0};
+    Vec2 shadowOffset{0, 3};
+    // A plate behind the text, as large as the text plus platePadding on each
+    // side (not the label's whole rectangle), corners rounded by plateRadius.
+    Color plate{0, 0, 0, 0};
+    Vec2 platePadding{18, 8};
+    float plateRadius = 14;
 };
 
 }  // namespace engine

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/ui/button.h"
+#include "engine/ui/slider.h"
 #include "render/gl/ui_mesh.h"
 #include "support/test_runtime.h"
 
@@ -115,22 +117,43 @@ TEST_F(UiMeshTest, ButtonsDrawInTheirDisplayColourAndWidgetsInOrder) {
     EXPECT_EQ(held[6].color, (Color{0.78f, 0.78f, 0.78f, 1}));
 }
 
-TEST_F(UiMeshTest, SliderHandleSitsAtTheValue) {
+TEST_F(UiMeshTest, SliderHandleSitsAtTheValueAndShowsIt) {
     struct Case {
         std::string fields;
         float x, y;  // the handle's centre
+        float minWidth;  // wider than round when it holds the value
     };
-    const Case cases[] = {{R"("value": 0.25)", 200, 310},
-                          {R"("value": 0.25, "reversed": true)", 400, 310},
-                          {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310}};
+    const Case cases[] = {{R"("value": 0.25)", 200, 310, 20},
+                          {R"("value": 0.25, "reversed": true)", 400, 310, 20},
+                          {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310, 20},
+                          {R"("value": 1, "valueLabel": "percent")", 500, 310, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        auto v = build(widget("Volume", 100, 300, 400, 20, R"({ "class": "Slider", )" + c.fields + " }"));
-        ASSERT_EQ(v.size(), 12u);  // the filled part, then the handle
-        PixelRect handle = bounds({v.begin() + 6, v.end()});
-        EXPECT_NEAR(handle.center().x, c.x, 1e-3f);
-        EXPECT_NEAR(handle.center().y, c.y, 1e-3f);
+        auto v = build(widget("Volume", 100, 300, 400, 20,
+                              R"({ "class": "Slider", "handleColor": [1, 1, 1, 1], )" + c.fields + " }"));
+        // The handle is the only white shape; its feather ring is white too,
+        // half a pixel out on every side, so the centre stays put.
+        std::vector<UiVertex> handle;
+        std::copy_if(v.begin(), v.end(), std::back_inserter(handle),
+                     [](const UiVertex& p) { return p.color.r == 1 && p.color.g == 1 && p.color.b == 1; });
+        ASSERT_FALSE(handle.empty());
+        PixelRect b = bounds(handle);
+        EXPECT_NEAR(b.center().x, c.x, 1e-3f);
+        EXPECT_NEAR(b.center().y, c.y, 1e-3f);
+        EXPECT_NEAR(b.height, 21, 1e-3f);
+        EXPECT_GE(b.width, c.minWidth);
     }
+}
+
+TEST(SliderText, ShowsThePlaceOrTheValue) {
+    engine::Slider s;
+    s.minValue = 10, s.maxValue = 20;
+    s.setValueQuietly(15.4f);
+    EXPECT_EQ(s.valueText(), "");
+    s.valueLabel = engine::SliderLabel::Percent;
+    EXPECT_EQ(s.valueText(), "54%");
+    s.valueLabel = engine::SliderLabel::Number;
+    EXPECT_EQ(s.valueText(), "15");
 }
 
 TEST_F(UiMeshTest, LabelsAreCentredInTheirRectangle) {
