@@ -10,6 +10,18 @@
 
 namespace engine {
 
+enum class TextAlign {
+    Center,
+    Left,   // lines start at the rectangle's left edge
+    Right,  // lines end at its right edge (a counter beside its icon)
+};
+
+// Written in scene files as "center", "left" or "right".
+template <>
+struct FieldCodec<TextAlign> {
+    static void read(const FieldSource& v, TextAlign& out, LoadContext& ctx);
+};
+
 class Text : public Component {
     ENGINE_COMPONENT(Text)
 public:
@@ -18,6 +30,7 @@ public:
     std::string text;
     Color color{};
     float fontSize = 32;
+    TextAlign align = TextAlign::Center;  // across; lines are always centred top to bottom
 
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;

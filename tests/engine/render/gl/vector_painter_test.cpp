@@ -55,6 +55,9 @@ TEST(Triangulate, CoversSimplePolygonsExactly) {
         // A house with a door cut into its bottom edge: no point sees all of it.
         {"a notch", {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 4}, {4, 4}, {4, 10}, {0, 10}}, 88},
         {"a star", star, starArea},
+        // The home icon: a roof with eaves over a body with a door.
+        {"a house", {{50, 8}, {94, 48}, {82, 48}, {82, 90}, {60, 90}, {60, 64}, {40, 64}, {40, 90}, {18, 90}, {18, 48}, {6, 48}},
+         3928},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
