@@ -10,6 +10,18 @@
 
 namespace engine {
 
+enum class TextAlign {
+    Center,
+    Left,   // lines start at the rectangle's left edge
+    Right,  // lines end at its right edge (a counter beside its icon)
+};
+
+// Written in scene files as "center", "left" or "right".
+template <>
+struct FieldCodec<TextAlign> {
+    static void read(const FieldSource& v, TextAlign& out, LoadContext& ctx);
+};
+
 class Text : public Component {
     ENGINE_COMPONENT(Text)
 public:
@@ -21,6 +33,7 @@ public:
     // A caption: a short note beside what it names (a counter's unit, a tile's
     // small print), allowed a smaller size than body text by the layout report.
     bool caption = false;
+    TextAlign align = TextAlign::Center;  // across; lines are always centred top to bottom
 
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;

@@ -64,10 +64,20 @@ void selection(VectorPainter& paint, const Button& b, const PixelRect& face, flo
              {0.2f, 0.15f, 0.3f, 1});
 }
 
-void emitBlock(std::vector<UiVertex>& out, const TextBlock& block, const PixelRect& r, Vec2 shift, Color color) {
+float lineLeft(const PixelRect& r, float width, TextAlign align) {
+    switch (align) {
+    case TextAlign::Left: return r.x;
+    case TextAlign::Right: return r.x + r.width - width;
+    case TextAlign::Center: break;
+    }
+    return r.x + (r.width - width) * 0.5f;
+}
+
+void emitBlock(std::vector<UiVertex>& out, const TextBlock& block, const PixelRect& r, Vec2 shift, Color color,
+               TextAlign align = TextAlign::Center) {
     float top = r.y + (r.height - block.height()) * 0.5f + shift.y;
     for (const TextLine& line : block.lines) {
-        float left = r.x + (r.width - line.width) * 0.5f + shift.x;
+        float left = lineLeft(r, line.width, align) + shift.x;
         for (std::size_t i = line.first; i < line.first + line.count; ++i) {
             const PlacedGlyph& g = block.glyphs[i];
             float x0 = left + g.x0, x1 = left + g.x1, y0 = top + g.y0, y1 = top + g.y1;
@@ -88,13 +98,14 @@ void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const 
     TextBlock block = layoutText(font, text.text, text.fontSize * place.scale.y, r.width);
     if (text.plate.a > 0 && !block.lines.empty()) {
         float w = block.width() + 2 * text.platePadding.x * unit, h = block.height() + 2 * text.platePadding.y * unit;
-        PixelRect plate{r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
+        float x = lineLeft(r, block.width(), text.align) - text.platePadding.x * unit;
+        PixelRect plate{x, r.y + (r.height - h) * 0.5f, w, h};
         float radius = std::min(text.plateRadius * unit, std::min(w, h) * 0.5f);
         paint.roundedRect(plate, radius, Paint::flat(withAlpha(text.plate, text.color.a)));
     }
     std::vector<UiVertex>& out = paint.out();
     if (text.shadowColor.a > 0)
-        emitBlock(out, block, r, text.shadowOffset * unit, withAlpha(text.shadowColor, text.color.a));
+        emitBlock(out, block, r, text.shadowOffset * unit, withAlpha(text.shadowColor, text.color.a), text.align);
     if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
         // Copies of the letters around a circle make the outline; more of them
         // for a wider one, so its edge stays round.
@@ -103,25 +114,27 @@ void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const 
         Color c = withAlpha(text.outlineColor, text.color.a);
         for (int i = 0; i < copies; ++i) {
             float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(copies);
-            emitBlock(out, block, r, {std::cos(a) * w, std::sin(a) * w}, c);
+            emitBlock(out, block, r, {std::cos(a) * w, std::sin(a) * w}, c, text.align);
         }
     }
-    emitBlock(out, block, r, {0, 0}, text.color);
+    emitBlock(out, block, r, {0, 0}, text.color, text.align);
 }
 
 void slider(VectorPainter& paint, const FontAtlas* font, const Slider& s, const PixelRect& r) {
+    // A slider that takes no input is drawn faded, as a disabled button is.
+    const float fade = s.interactable ? 1.0f : 0.5f;
     bool vertical = s.axis == SliderAxis::Vertical;
     float across = vertical ? r.width : r.height;
     if (across <= 0 || (vertical ? r.height : r.width) <= 0) return;
     float thick = std::max(across * 0.42f, 2.0f);
     PixelRect track = vertical ? PixelRect{r.x + (r.width - thick) * 0.5f, r.y, thick, r.height}
                                : PixelRect{r.x, r.y + (r.height - thick) * 0.5f, r.width, thick};
-    paint.roundedRect(track, thick * 0.5f, Paint::flat(s.trackColor));
+    paint.roundedRect(track, thick * 0.5f, Paint::flat(withAlpha(s.trackColor, fade)));
     // Horizontal sliders fill from the left and vertical ones from the bottom,
     // the opposite ends when reversed: the same ends a fill image grows from.
     float t = s.normalizedValue();
     PixelRect filled = filledRect(track, vertical ? FillDirection::Vertical : FillDirection::Horizontal, s.reversed, t);
-    if (filled.width > 0 && filled.height > 0) paint.roundedRect(filled, thick * 0.5f, Paint::flat(s.fillColor));
+    if (filled.width > 0 && filled.height > 0) paint.roundedRect(filled, thick * 0.5f, Paint::flat(withAlpha(s.fillColor, fade)));
 
     Vec2 at = r.center();
     if (vertical) at.y = s.reversed ? filled.y + filled.height : filled.y;
@@ -136,10 +149,11 @@ void slider(VectorPainter& paint, const FontAtlas* font, const Slider& s, const 
     }
     PixelRect handle = vertical ? PixelRect{at.x - knob * 0.5f, at.y - width * 0.5f, knob, width}
                                 : PixelRect{at.x - width * 0.5f, at.y - knob * 0.5f, width, knob};
-    paint.softRect(moved(handle, {0, knob * 0.08f}), knob * 0.5f, knob * 0.3f, {0, 0, 0, 0.28f * s.handleColor.a});
-    paint.roundedRect(handle, knob * 0.5f, Paint::flat(s.handleColor));
-    paint.roundedFrame(handle, knob * 0.5f, std::max(knob * 0.04f, 1.0f), Paint::flat({0, 0, 0, 0.18f * s.handleColor.a}));
-    if (!block.lines.empty()) emitBlock(paint.out(), block, handle, {0, 0}, s.valueColor);
+    float alpha = s.handleColor.a * fade;
+    paint.softRect(moved(handle, {0, knob * 0.08f}), knob * 0.5f, knob * 0.3f, {0, 0, 0, 0.28f * alpha});
+    paint.roundedRect(handle, knob * 0.5f, Paint::flat(withAlpha(s.handleColor, fade)));
+    paint.roundedFrame(handle, knob * 0.5f, std::max(knob * 0.04f, 1.0f), Paint::flat({0, 0, 0, 0.18f * alpha}));
+    if (!block.lines.empty()) emitBlock(paint.out(), block, handle, {0, 0}, withAlpha(s.valueColor, fade));
 }
 
 // Clockwise from the top (screen y down), or anticlockwise when reversed.
@@ -214,7 +228,14 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
                 panel(paint, *fill, part, unit, fill->color, fill->bottomColor.value_or(fill->color));
             }
         } else if (auto* image = e.object->get<Image>()) {
-            if (image->icon != Icon::None) drawIcon(paint, image->icon, r, image->color);
+            if (image->icon != Icon::None) {
+                // An icon's shadow is its own shape, offset (a coin's golds
+                // times a dark shadow colour come out dark).
+                if (image->shadowColor.a > 0)
+                    drawIcon(paint, image->icon, moved(r, image->shadowOffset * unit),
+                             withAlpha(image->shadowColor, image->color.a));
+                drawIcon(paint, image->icon, r, image->color);
+            }
             else panel(paint, *image, r, unit, image->color, image->bottomColor.value_or(image->color));
         }
         if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);

@@ -134,9 +134,12 @@ std::vector<int> triangulate(std::span<const Vec2> poly) {
     for (int i = 0; i < n; ++i) idx[static_cast<std::size_t>(i)] = i;
     float orient = signedArea(poly) >= 0 ? 1.0f : -1.0f;
     auto at = [&](int i) { return poly[static_cast<std::size_t>(i)]; };
-    auto inside = [&](Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    // A point on the ear's edge blocks it too: cutting an ear whose edge runs
+    // along the outline (the eaves of a roof) would cover what lies outside.
+    auto blocks = [&](Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+        if (p == a || p == b || p == c) return false;
         float d1 = cross(b - a, p - a) * orient, d2 = cross(c - b, p - b) * orient, d3 = cross(a - c, p - c) * orient;
-        return d1 > 0 && d2 > 0 && d3 > 0;
+        return d1 >= 0 && d2 >= 0 && d3 >= 0;
     };
     int guard = n * n + 8;
     while (idx.size() > 3 && guard-- > 0) {
@@ -150,7 +153,7 @@ std::vector<int> triangulate(std::span<const Vec2> poly) {
             if (turn < 0) continue;  // a reflex corner is no ear
             bool empty = true;
             for (int j : idx)
-                if (j != ia && j != ib && j != ic && inside(at(j), a, b, c)) {
+                if (j != ia && j != ib && j != ic && blocks(at(j), a, b, c)) {
                     empty = false;
                     break;
                 }

@@ -1,6 +1,6 @@
 // The widgets as triangles: fills clipped to their amount (radial ones too),
-// buttons in their display colour, sliders' handles at their value, labels
-// centred, all in hierarchy order.
+// buttons in their display colour and look, sliders' handles at their value,
+// labels centred with their decorations, all in hierarchy order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 #include "engine/ui/slider.h"
 #include "render/gl/ui_mesh.h"
 #include "support/test_runtime.h"
+#include "ui_sample.h"
 
 using engine::Color;
 using engine::FillDirection;
 using engine::PixelRect;
 using namespace engine::gfx;
+using test::sample;
 
 namespace {
 
@@ -164,4 +166,75 @@ TEST_F(UiMeshTest, LabelsAreCentredInTheirRectangle) {
     EXPECT_NEAR(b.center().y, 150, 8);
     EXPECT_GT(b.height, 20);
     EXPECT_LT(b.height, 40);
+}
+
+TEST_F(UiMeshTest, PanelsTakeTheirLookFromTheSceneFile) {
+    auto v = build(widget("Card", 100, 100, 200, 100,
+                          R"({ "class": "Image", "color": [1, 0, 0, 1], "bottomColor": [0, 0, 1, 1], "cornerRadius": 30,
+                               "outlineColor": [0, 1, 0, 1], "outlineWidth": 4,
+                               "shadowColor": [0, 0, 0, 0.5], "shadowOffset": [0, 20], "shadowBlur": 4 })"));
+    EXPECT_EQ(sample(v, {102, 102}).a, 0) << "corner cut round";
+    Color edge = sample(v, {200, 101.5f}), top = sample(v, {200, 110}), bottom = sample(v, {200, 190});
+    EXPECT_EQ(edge.g, 1);
+    EXPECT_GT(top.r, 0.8f);
+    EXPECT_GT(bottom.b, 0.8f);
+    Color shadow = sample(v, {200, 215});  // below the panel, inside its moved shadow
+    EXPECT_NEAR(shadow.a, 0.5f, 0.01f);
+    EXPECT_EQ(shadow.r, 0);
+}
+
+TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
+    const std::string label = R"(, "children": [ )" +
+                              widget("Label", 0, 0, 200, 80, R"({ "class": "Text", "text": "GO", "fontSize": 40 })") +
+                              " ] }";
+    auto scene = [&](const std::string& fields) {
+        std::string w = widget("Go", 100, 100, 200, 80,
+                               R"({ "class": "Button", "color": [0.5, 0.5, 0.5, 1], "selectedColor": [1, 1, 0, 1], )" +
+                                   fields + " }");
+        return w.substr(0, w.size() - 2) + label;  // the label as its child
+    };
+    auto plain = build(scene(R"("cornerRadius": 10)"));
+    auto chosen = build(scene(R"("cornerRadius": 10, "selected": true)"));
+    Color ring = sample(chosen, {200, 102});
+    EXPECT_EQ(ring.b, 0);
+    EXPECT_EQ(ring.r, 1);
+    EXPECT_EQ(sample(plain, {200, 102}).b, 0.5f);
+    EXPECT_GT(chosen.size(), plain.size()) << "and the check badge";
+    EXPECT_GT(sample(chosen, {297, 100}).a, 0.9f);
+
+    build(scene(R"("shadowColor": [0, 0, 0, 0.5], "shadowOffset": [0, 10])"));
+    std::vector<UiVertex> up, down;
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), up);
+    find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), down);
+    ASSERT_EQ(up.size(), down.size());
+    // The label is the last thing drawn: every one of its vertices went down.
+    EXPECT_NEAR(down.back().y - up.back().y, 6, 1e-3f);
+    EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
+}
+
+TEST_F(UiMeshTest, LabelsCanHaveAnOutlineAShadowAndAPlate) {
+    auto plain = build(widget("Hint", 100, 100, 600, 100, R"({ "class": "Text", "text": "HI", "fontSize": 40 })"));
+    auto decorated = build(widget("Hint", 100, 100, 600, 100,
+                                  R"({ "class": "Text", "text": "HI", "fontSize": 40, "outlineColor": [0, 0, 0, 1],
+                                       "outlineWidth": 2, "shadowColor": [0, 0, 0, 0.5], "plate": [0, 0, 1, 1],
+                                       "platePadding": [20, 10], "plateRadius": 0 })"));
+    ASSERT_EQ(plain.size(), 2u * 6);
+    // A plate, then the shadow, eight outline copies and the letters.
+    std::vector<UiVertex> plate;
+    std::copy_if(decorated.begin(), decorated.end(), std::back_inserter(plate),
+                 [](const UiVertex& p) { return p.color.b == 1 && p.color.r == 0; });
+    EXPECT_EQ(decorated.size() - plate.size(), 10 * plain.size());
+    // The plate is the text's size plus the padding, centred in the label.
+    PixelRect b = bounds(plate);
+    EXPECT_NEAR(b.center().x, 400, 1);
+    EXPECT_NEAR(b.center().y, 150, 1);
+    EXPECT_LT(b.width, 600);
+    EXPECT_GT(b.width, bounds(plain).width + 40);
+}
+
+TEST_F(UiMeshTest, UnknownIconNamesTheKnownOnes) {
+    build(widget("Coin", 0, 0, 50, 50, R"({ "class": "Image", "icon": "coins" })"));
+    EXPECT_TRUE(log.contains("field Image.icon: expected one of \"none\", \"coin\", \"lock\""));
+    EXPECT_TRUE(log.contains("found \"coins\""));
 }
