@@ -80,6 +80,9 @@ public:
     Vec2 uprightAnchorMax{0.5f, 0.5f};
     Vec2 uprightOffset{};
     float uprightScale = 1;
+    // The size there, when it is not [0, 0]: a grid of tiles laid out in
+    // columns upright and in rows on a wide screen fits each by its own box.
+    Vec2 uprightSize{};
     // Placed against the whole screen, ad strips included, rather than its
     // parent: a background or dimmer that the ads are drawn over. Everything
     // else lays out in the safe area (engine/ui/safe_area.h).
