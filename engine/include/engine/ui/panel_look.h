@@ -19,8 +19,8 @@ struct PanelLook {
     // at the bottom.
     std::optional<Color> bottomColor;
     Color shadowColor{0, 0, 0, 0};
-    Vec2 shadowOffset{0, 6};
-    float shadowBlur = 10;
+    Vec2 shadowOffset{0, 5};
+    float shadowBlur = 12;
 
     // True when the panel needs more than one flat rectangle.
     bool styled() const {

@@ -35,7 +35,12 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     if (look.shadowColor.a > 0) {
         Vec2 off = look.shadowOffset * unit;
         off.y = std::max(off.y - sink, 0.0f);
-        paint.softRect(moved(face, off), radius, look.shadowBlur * unit, withAlpha(look.shadowColor, top.a));
+        float blur = look.shadowBlur * unit;
+        // The shadow's solid middle is its rectangle shrunk by half the blur;
+        // moved by no more than that it stays under the face, which hides it
+        // when opaque.
+        bool hidden = top.a >= 1 && bottom.a >= 1 && std::abs(off.x) <= blur * 0.5f && std::abs(off.y) <= blur * 0.5f;
+        paint.softRect(moved(face, off), radius, blur, withAlpha(look.shadowColor, top.a), !hidden);
     }
     if (top.a > 0 || bottom.a > 0)
         paint.roundedRect(face, radius, Paint::vertical(top, bottom, face.y, face.y + face.height));

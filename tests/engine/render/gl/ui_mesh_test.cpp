@@ -207,9 +207,10 @@ TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
     buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), up);
     find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
     buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), down);
-    ASSERT_EQ(up.size(), down.size());
-    // The label is the last thing drawn: every one of its vertices went down.
-    EXPECT_NEAR(down.back().y - up.back().y, 6, 1e-3f);
+    // The label is the last thing drawn: each of its two letters went down.
+    ASSERT_GT(up.size(), 12u);
+    ASSERT_GT(down.size(), 12u);
+    for (std::size_t i = 1; i <= 12; ++i) EXPECT_NEAR(down[down.size() - i].y - up[up.size() - i].y, 6, 1e-3f);
     EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
 }
 
