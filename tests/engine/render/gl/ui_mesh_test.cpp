@@ -181,6 +181,18 @@ TEST_F(UiMeshTest, PanelsTakeTheirLookFromTheSceneFile) {
     Color shadow = sample(v, {200, 215});  // below the panel, inside its moved shadow
     EXPECT_NEAR(shadow.a, 0.5f, 0.01f);
     EXPECT_EQ(shadow.r, 0);
+
+    // A shade and a derived outline follow the colour, whoever sets it: a
+    // prefab's look stays right on a placement of another colour.
+    v = build(widget("Card", 100, 100, 200, 100,
+                     R"({ "class": "Button", "color": [1, 0, 0, 1], "bottomShade": 0.5, "outlineWidth": 4 })"));
+    find("Ui/Canvas/Card").get<engine::Button>()->color = {0, 1, 0, 1};
+    v.clear();
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), v);
+    EXPECT_NEAR(sample(v, {200, 106}).g, 0.97f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 194}).g, 0.53f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 101.5f}).g, 0.65f, 0.02f);
+    EXPECT_EQ(sample(v, {200, 101.5f}).r, 0);
 }
 
 TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
