@@ -30,7 +30,8 @@ Color Button::displayColor() const {
 }
 
 Color Button::displayBottomColor() const {
-    Color base = bottomColor.value_or(color);
+    if (!bottomColor) return bottomFor(displayColor());
+    Color base = *bottomColor;
     auto tinted = [&base](Color t) { return Color{base.r * t.r, base.g * t.g, base.b * t.b, base.a * t.a}; };
     if (!interactable) return tinted(disabledTint);
     if (held_) return tinted(pressedTint);

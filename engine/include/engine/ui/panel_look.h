@@ -13,18 +13,38 @@ namespace engine {
 
 struct PanelLook {
     float cornerRadius = 0;  // clamped to half the shorter side: a pill at most
-    Color outlineColor{0, 0, 0, 0};
+    // Without a colour of its own the outline is a darker shade of the panel's
+    // colour, so it follows a colour that a placement or the game changes.
+    std::optional<Color> outlineColor;
     float outlineWidth = 0;  // drawn inside the rectangle, so the widget keeps its size
-    // With a bottom colour the panel runs from its colour at the top to this one
-    // at the bottom.
+    // A vertical gradient from the panel's colour at the top: to bottomColor,
+    // or, without one, to the colour darkened by bottomShade (0.2: a fifth
+    // darker; negative lightens), which again follows the colour.
     std::optional<Color> bottomColor;
+    float bottomShade = 0;
     Color shadowColor{0, 0, 0, 0};
-    Vec2 shadowOffset{0, 6};
-    float shadowBlur = 10;
+    Vec2 shadowOffset{0, 5};
+    float shadowBlur = 12;
 
     // True when the panel needs more than one flat rectangle.
     bool styled() const {
-        return cornerRadius > 0 || (outlineWidth > 0 && outlineColor.a > 0) || bottomColor || shadowColor.a > 0;
+        return cornerRadius > 0 || outlineWidth > 0 || bottomColor || bottomShade != 0 || shadowColor.a > 0;
+    }
+    // The bottom of the gradient for a panel whose top is `top`.
+    Color bottomFor(Color top) const {
+        if (bottomColor) return *bottomColor;
+        return shaded(top, bottomShade);
+    }
+    Color outlineFor(Color face) const { return outlineColor ? *outlineColor : shaded(face, 0.35f); }
+
+    // Darker by `amount` (0 to 1), or lighter towards white when negative.
+    static Color shaded(Color c, float amount) {
+        if (amount >= 0) {
+            float k = amount > 1 ? 0 : 1 - amount;
+            return {c.r * k, c.g * k, c.b * k, c.a};
+        }
+        float t = amount < -1 ? 1 : -amount;
+        return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a};
     }
 };
 
@@ -42,10 +62,12 @@ struct FieldCodec<std::optional<Color>> {
 template <class T>
 void describePanelLook(ClassBuilder<T>& c) {
     c.template field<float>("cornerRadius", static_cast<float T::*>(&PanelLook::cornerRadius));
-    c.template field<Color>("outlineColor", static_cast<Color T::*>(&PanelLook::outlineColor));
+    c.template field<std::optional<Color>>("outlineColor",
+                                           static_cast<std::optional<Color> T::*>(&PanelLook::outlineColor));
     c.template field<float>("outlineWidth", static_cast<float T::*>(&PanelLook::outlineWidth));
     c.template field<std::optional<Color>>("bottomColor",
                                            static_cast<std::optional<Color> T::*>(&PanelLook::bottomColor));
+    c.template field<float>("bottomShade", static_cast<float T::*>(&PanelLook::bottomShade));
     c.template field<Color>("shadowColor", static_cast<Color T::*>(&PanelLook::shadowColor));
     c.template field<Vec2>("shadowOffset", static_cast<Vec2 T::*>(&PanelLook::shadowOffset));
     c.template field<float>("shadowBlur", static_cast<float T::*>(&PanelLook::shadowBlur));

@@ -35,13 +35,21 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     if (look.shadowColor.a > 0) {
         Vec2 off = look.shadowOffset * unit;
         off.y = std::max(off.y - sink, 0.0f);
-        paint.softRect(moved(face, off), radius, look.shadowBlur * unit, withAlpha(look.shadowColor, top.a));
+        float blur = look.shadowBlur * unit;
+        // The shadow's solid middle is its rectangle shrunk by half the blur;
+        // moved by no more than that it stays under the face, which hides it
+        // when opaque.
+        bool hidden = top.a >= 1 && bottom.a >= 1 && std::abs(off.x) <= blur * 0.5f && std::abs(off.y) <= blur * 0.5f;
+        paint.softRect(moved(face, off), radius, blur, withAlpha(look.shadowColor, top.a), !hidden);
     }
     if (top.a > 0 || bottom.a > 0)
         paint.roundedRect(face, radius, Paint::vertical(top, bottom, face.y, face.y + face.height));
-    if (look.outlineWidth > 0 && look.outlineColor.a > 0)
-        paint.roundedFrame(face, radius, std::max(look.outlineWidth * unit, 1.0f),
-                           Paint::flat(withAlpha(look.outlineColor, top.a)));
+    if (look.outlineWidth > 0) {
+        // An outline of its own colour fades with the panel; a derived one
+        // carries the panel's alpha already.
+        Color line = look.outlineColor ? withAlpha(*look.outlineColor, top.a) : look.outlineFor(top);
+        if (line.a > 0) paint.roundedFrame(face, radius, std::max(look.outlineWidth * unit, 1.0f), Paint::flat(line));
+    }
 }
 
 // How far a held button's face sinks into its shadow.
@@ -225,7 +233,7 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
                 radialFill(paint, r, fill->fill(), fill->fillReversed, fill->color);
             } else {
                 PixelRect part = filledRect(r, fill->fillDirection, fill->fillReversed, fill->fill());
-                panel(paint, *fill, part, unit, fill->color, fill->bottomColor.value_or(fill->color));
+                panel(paint, *fill, part, unit, fill->color, fill->bottomFor(fill->color));
             }
         } else if (auto* image = e.object->get<Image>()) {
             if (image->icon != Icon::None) {
@@ -236,7 +244,7 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
                              withAlpha(image->shadowColor, image->color.a));
                 drawIcon(paint, image->icon, r, image->color);
             }
-            else panel(paint, *image, r, unit, image->color, image->bottomColor.value_or(image->color));
+            else panel(paint, *image, r, unit, image->color, image->bottomFor(image->color));
         }
         if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);
         if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement);

@@ -291,7 +291,7 @@ void VectorPainter::roundedFrame(const PixelRect& r, float radius, float width, 
     strip(i0, 1, i1, 0, paint, true);
 }
 
-void VectorPainter::softRect(const PixelRect& r, float radius, float blur, Color c) {
+void VectorPainter::softRect(const PixelRect& r, float radius, float blur, Color c, bool solidMiddle) {
     if (c.a <= 0 || r.width <= 0 || r.height <= 0) return;
     blur = std::max(blur, 2 * kFeather);
     int k = cornerPoints(radius + blur * 0.5f);
@@ -300,7 +300,8 @@ void VectorPainter::softRect(const PixelRect& r, float radius, float blur, Color
     std::vector<Vec2> in = roundedRectLoop(r, radius, -blur * 0.5f, k), mid = roundedRectLoop(r, radius, 0, k);
     std::vector<Vec2> far = roundedRectLoop(r, radius, blur * 0.5f, k);
     Vec2 centre = r.center();
-    for (std::size_t i = 0; i < in.size(); ++i) vertex(centre, c), vertex(in[i], c), vertex(in[(i + 1) % in.size()], c);
+    if (solidMiddle)
+        for (std::size_t i = 0; i < in.size(); ++i) vertex(centre, c), vertex(in[i], c), vertex(in[(i + 1) % in.size()], c);
     strip(in, 1, mid, 0.45f, p, true);
     strip(mid, 0.45f, far, 0, p, true);
 }

@@ -51,7 +51,9 @@ public:
     // An outline of the given width just inside a rounded rectangle.
     void roundedFrame(const PixelRect& r, float radius, float width, const Paint& paint);
     // A rounded rectangle whose edge fades out over `blur` pixels centred on it.
-    void softRect(const PixelRect& r, float radius, float blur, Color c);
+    // Without `solidMiddle` only the fading edge is drawn: a shadow whose middle
+    // lies under an opaque panel need not fill it twice.
+    void softRect(const PixelRect& r, float radius, float blur, Color c, bool solidMiddle = true);
 
     std::vector<UiVertex>& out() { return out_; }
 

@@ -181,6 +181,18 @@ TEST_F(UiMeshTest, PanelsTakeTheirLookFromTheSceneFile) {
     Color shadow = sample(v, {200, 215});  // below the panel, inside its moved shadow
     EXPECT_NEAR(shadow.a, 0.5f, 0.01f);
     EXPECT_EQ(shadow.r, 0);
+
+    // A shade and a derived outline follow the colour, whoever sets it: a
+    // prefab's look stays right on a placement of another colour.
+    v = build(widget("Card", 100, 100, 200, 100,
+                     R"({ "class": "Button", "color": [1, 0, 0, 1], "bottomShade": 0.5, "outlineWidth": 4 })"));
+    find("Ui/Canvas/Card").get<engine::Button>()->color = {0, 1, 0, 1};
+    v.clear();
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), v);
+    EXPECT_NEAR(sample(v, {200, 106}).g, 0.97f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 194}).g, 0.53f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 101.5f}).g, 0.65f, 0.02f);
+    EXPECT_EQ(sample(v, {200, 101.5f}).r, 0);
 }
 
 TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
@@ -207,9 +219,10 @@ TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
     buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), up);
     find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
     buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), down);
-    ASSERT_EQ(up.size(), down.size());
-    // The label is the last thing drawn: every one of its vertices went down.
-    EXPECT_NEAR(down.back().y - up.back().y, 6, 1e-3f);
+    // The label is the last thing drawn: each of its two letters went down.
+    ASSERT_GT(up.size(), 12u);
+    ASSERT_GT(down.size(), 12u);
+    for (std::size_t i = 1; i <= 12; ++i) EXPECT_NEAR(down[down.size() - i].y - up[up.size() - i].y, 6, 1e-3f);
     EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
 }
 
