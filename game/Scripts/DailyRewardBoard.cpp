@@ -1,5 +1,7 @@
 #include "Scripts/DailyRewardBoard.h"
 
+#include <string_view>
+
 #include "engine/motion/tween.h"
 
 ENGINE_REGISTER(DailyRewardBoard, engine::Behaviour) {
@@ -20,8 +22,13 @@ ENGINE_REGISTER(DailyRewardBoard, engine::Behaviour) {
 
 namespace {
 
-void showChild(engine::Object& card, const char* name, bool on) {
-    if (engine::Object* o = card.find(name)) o->setActive(on);
+// A look may come in parts drawn at different depths (a frame under the
+// labels, a badge over them): every child whose name starts with the look's.
+void showChild(engine::Object& card, std::string_view look, bool on) {
+    for (std::size_t i = 0; i < card.childCount(); ++i) {
+        engine::Object& part = *card.child(i);
+        if (part.name().starts_with(look)) part.setActive(on);
+    }
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ public:
     DailyRewardBoard() = default;
 
     engine::Ref<engine::RewardCalendar> calendar;
-    // Card k shows day k + 1. A card's child "Today" marks today's card and its
-    // child "Stamp" a claimed day.
+    // Card k shows day k + 1. A card's children named "Today..." mark today's
+    // card and those named "Stamp..." a claimed day.
     std::vector<engine::Ref<engine::Object>> cards;
     engine::Ref<engine::Button> claimButton;
     engine::Ref<engine::Text> claimLabel;

@@ -462,23 +462,23 @@ TEST_F(MainMenu, ShopOffersSayTheirPriceAndEffectUntilDone) {
     menu().Shop();
     frames(1);
     const auto state = [this](const char* b) { return label(std::string("ShopPanel/") + b + "/State"); };
-    EXPECT_EQ(state("RemoveAdsButton"), "FREE: no more full-screen ads");
-    EXPECT_EQ(state("UnlockLevelsButton"), "FREE: play all 10 levels");
-    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three at once");
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: ads gone");
+    EXPECT_EQ(state("UnlockLevelsButton"), "FREE: 10 levels");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three");
     at("ShopPanel/RemoveAdsButton").get<engine::Button>()->click();
-    EXPECT_EQ(state("RemoveAdsButton"), "Done: ads removed");
-    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three at once");
+    EXPECT_EQ(state("RemoveAdsButton"), "DONE: ads gone");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three");
     at("ShopPanel/UnlockEverythingButton").get<engine::Button>()->click();
     for (const char* b : {"UnlockLevelsButton", "UnlockCharactersButton", "UnlockEverythingButton"})
-        EXPECT_EQ(state(b).rfind("Done: ", 0), 0u) << b;
+        EXPECT_EQ(state(b).rfind("DONE: ", 0), 0u) << b;
     // The levels count as done whatever unlocked them, on the next visit too.
     services->prefs.deleteAll();
     services->prefs.setInt("TotalLevelUnlocked", 10);
     openMenu();
     menu().Shop();
     frames(1);
-    EXPECT_EQ(state("UnlockLevelsButton"), "Done: all levels open");
-    EXPECT_EQ(state("RemoveAdsButton"), "FREE: no more full-screen ads");
+    EXPECT_EQ(state("UnlockLevelsButton"), "DONE: all open");
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: ads gone");
 }
 
 TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTint) {
