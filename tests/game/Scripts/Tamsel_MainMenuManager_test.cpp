@@ -481,7 +481,7 @@ TEST_F(MainMenu, ShopOffersSayTheirPriceAndEffectUntilDone) {
     EXPECT_EQ(state("RemoveAdsButton"), "FREE: ads gone");
 }
 
-TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTint) {
+TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTintAndThePanelNamesTheParent) {
     openMenu();
     menu().Play();
     frames(1);
@@ -493,7 +493,12 @@ TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTint) {
         EXPECT_EQ(shown("GunSelectionPanel/FemaleTab/Idle"), !mums);
         EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Selected"), !mums);
         EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Idle"), mums);
+        // The panel names the parent on display.
+        EXPECT_EQ(label("GunSelectionPanel/ShownName"), mums ? "Mia" : "Sam");
     }
+    menu().Left_Right(true);
+    frames(1);
+    EXPECT_EQ(label("GunSelectionPanel/ShownName"), "Leo");
 }
 
 }  // namespace
