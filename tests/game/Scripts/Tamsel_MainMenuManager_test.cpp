@@ -10,7 +10,10 @@
 #include "engine/services/daily_calendar.h"
 #include "engine/services/reward_calendar.h"
 #include "Scripts/Tamsel_Setting.h"
+#include "engine/ui/contrast.h"
+#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_root.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -499,6 +502,61 @@ TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTintAndThePanelNamesTheP
     menu().Left_Right(true);
     frames(1);
     EXPECT_EQ(label("GunSelectionPanel/ShownName"), "Leo");
+}
+
+}  // namespace
+
+namespace {
+
+// What a label is drawn on: its own plate, or the nearest panel above it
+// (a button or an image that is no icon), top and bottom of its gradient.
+// Labels straight on a screen read against that screen's Background.
+std::vector<engine::Color> backings(const engine::Object& label) {
+    const auto* text = label.get<engine::Text>();
+    if (text->plate.a > 0) return {text->plate};
+    for (const engine::Object* o = label.parent(); o; o = o->parent()) {
+        if (const auto* b = o->get<engine::Button>(); b && b->color.a > 0.5f) return {b->color, b->bottomFor(b->color)};
+        if (const auto* i = o->get<engine::Image>(); i && i->icon == engine::Icon::None && i->color.a > 0.5f)
+            return {i->color, i->bottomFor(i->color)};
+        if (o->get<engine::UiRoot>()) {
+            const engine::Object* back = o->find("Background");
+            const auto* image = back ? back->get<engine::Image>() : nullptr;
+            if (image && image->color.a > 0.99f) return {image->color};
+            return {};  // over the 3D scene: such labels carry plates
+        }
+    }
+    return {};
+}
+
+void collectLabels(const engine::Object& o, std::vector<const engine::Object*>& out) {
+    if (o.get<engine::Text>() && !o.get<engine::Text>()->text.empty()) out.push_back(&o);
+    for (std::size_t i = 0; i < o.childCount(); ++i) collectLabels(*o.child(i), out);
+}
+
+TEST_F(MainMenu, EveryLabelReadsAgainstWhatItSitsOn) {
+    // Before and after the states that recolour buttons: a claim, everything unlocked.
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later);
+        openMenu();
+        if (later) {
+            at("DailyReward/Calendar").get<engine::RewardCalendar>()->Claim();
+            menu().UnlockEveryThing();
+            at("ShopPanel").setActive(true);
+            at("DailyReward").setActive(true);
+            frames(1);
+        }
+        std::vector<const engine::Object*> labels;
+        engine::Scene& scene = *rt->activeScene();
+        for (std::size_t i = 0; i < scene.rootCount(); ++i) collectLabels(*scene.root(i), labels);
+        ASSERT_GT(labels.size(), 50u);
+        for (const engine::Object* label : labels) {
+            const engine::Color ink = label->get<engine::Text>()->color;
+            for (engine::Color back : backings(*label)) {
+                const engine::Color flat = engine::over(back, {1, 1, 1, 1});
+                EXPECT_GE(engine::contrastRatio(ink, flat), 4.5f) << label->path();
+            }
+        }
+    }
 }
 
 }  // namespace
