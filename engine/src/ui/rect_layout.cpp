@@ -22,8 +22,8 @@ ENGINE_REGISTER(RectLayout, Component) {
     c.field("uprightAnchorMin", &RectLayout::uprightAnchorMin);
     c.field("uprightAnchorMax", &RectLayout::uprightAnchorMax);
     c.field("uprightOffset", &RectLayout::uprightOffset);
-    c.field("uprightScale", &RectLayout::uprightScale);
     c.field("uprightSize", &RectLayout::uprightSize);
+    c.field("uprightScale", &RectLayout::uprightScale);
     c.field("backdrop", &RectLayout::backdrop);
 }
 
@@ -87,7 +87,8 @@ UiPlacement RectLayout::place(const UiPlacement& given) const {
     const bool tall = upright && parent.rect.height > parent.rect.width;
     const Vec2 aMin = tall ? uprightAnchorMin : anchorMin, aMax = tall ? uprightAnchorMax : anchorMax;
     const Vec2 shift = tall ? uprightOffset : offset;
-    const Vec2 extent = tall && (uprightSize.x != 0 || uprightSize.y != 0) ? uprightSize : size;
+    const bool resized = tall && !std::isnan(uprightSize.x) && !std::isnan(uprightSize.y);
+    const Vec2 extent = resized ? uprightSize : size;
     Vec3 local = object().localScale();
     if (tall) local = local * uprightScale;
     UiPlacement out;
