@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/object.h"
 #include "engine/ui/button.h"
@@ -20,6 +21,67 @@ Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place.scale.y); }
 
 PixelRect moved(PixelRect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
+
+// True when the square of side `side` centred on p lies inside the rounded
+// rectangle.
+bool squareInside(Vec2 p, float side, const PixelRect& r, float radius) {
+    float h = side * 0.5f;
+    for (Vec2 corner : {Vec2{p.x - h, p.y - h}, Vec2{p.x + h, p.y - h}, Vec2{p.x - h, p.y + h}, Vec2{p.x + h, p.y + h}}) {
+        if (!r.contains(corner)) return false;
+        float cx = std::clamp(corner.x, r.x + radius, r.x + r.width - radius);
+        float cy = std::clamp(corner.y, r.y + radius, r.y + r.height - radius);
+        float dx = corner.x - cx, dy = corner.y - cy;
+        if (dx * dx + dy * dy > radius * radius) return false;
+    }
+    return true;
+}
+
+// A small number from a cell of the pattern, the same every frame.
+float cellNoise(int x, int y, int salt) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(salt) * 83492791u;
+    h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+void pattern(VectorPainter& paint, const PanelLook& look, const PixelRect& face, float radius, float unit, float alpha) {
+    Color c = withAlpha(look.patternColor, alpha);
+    if (c.a <= 0) return;
+    float size = std::max(look.patternSize * unit, 2.0f);
+    float step = std::max(look.patternSpacing * unit, size * 1.2f);
+    // However small a scene file makes the spacing, a panel holds a bounded
+    // number of shapes.
+    constexpr float kMostShapes = 1500;
+    float cells = (face.width / step + 1) * (face.height / step + 1);
+    if (cells > kMostShapes) step *= std::sqrt(cells / kMostShapes);
+    static constexpr Color kConfetti[] = {{1.0f, 0.5f, 0.68f, 1}, {1.0f, 0.78f, 0.24f, 1}, {0.45f, 0.78f, 1.0f, 1},
+                                          {0.6f, 0.85f, 0.45f, 1}, {0.75f, 0.55f, 0.95f, 1}};
+    int rows = static_cast<int>(face.height / step) + 1, cols = static_cast<int>(face.width / step) + 1;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= cols; ++x) {
+            // Every other row is moved half a step, so the shapes do not line up in columns.
+            Vec2 p{face.x + step * (static_cast<float>(x) + (y % 2 ? 0.0f : 0.5f)), face.y + step * (static_cast<float>(y) + 0.5f)};
+            if (!squareInside(p, size * 1.5f, face, radius)) continue;
+            PixelRect box{p.x - size * 0.5f, p.y - size * 0.5f, size, size};
+            switch (look.pattern) {
+            case PanelPattern::None: return;
+            case PanelPattern::Dots: paint.disc(p, size * 0.5f, Paint::flat(c)); break;
+            case PanelPattern::Stars: drawIcon(paint, Icon::Star, box, c); break;
+            case PanelPattern::Confetti: {
+                float turn = cellNoise(x, y, 1) * kPi;
+                Color col = kConfetti[static_cast<int>(cellNoise(x, y, 2) * 4.99f)];
+                col.a = c.a;
+                Vec2 along{std::cos(turn) * size * 0.5f, std::sin(turn) * size * 0.5f};
+                Vec2 across{-along.y * 0.4f, along.x * 0.4f};
+                Vec2 q{p.x + (cellNoise(x, y, 3) - 0.5f) * step * 0.4f, p.y + (cellNoise(x, y, 4) - 0.5f) * step * 0.4f};
+                if (!squareInside(q, size * 1.2f, face, radius)) break;
+                const Vec2 quad[4] = {q - along - across, q + along - across, q + along + across, q - along + across};
+                paint.polygon(quad, Paint::flat(col));
+                break;
+            }
+            }
+        }
+}
 
 // A panel in its look: shadow, face (flat or a gradient), outline. `sink`
 // pushes the face down into its shadow (a held button).
@@ -44,6 +106,7 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     }
     if (top.a > 0 || bottom.a > 0)
         paint.roundedRect(face, radius, Paint::vertical(top, bottom, face.y, face.y + face.height));
+    if (look.pattern != PanelPattern::None) pattern(paint, look, face, radius, unit, top.a);
     if (look.outlineWidth > 0) {
         // An outline of its own colour fades with the panel; a derived one
         // carries the panel's alpha already.

@@ -251,3 +251,23 @@ TEST_F(UiMeshTest, UnknownIconNamesTheKnownOnes) {
     EXPECT_TRUE(log.contains("field Image.icon: expected one of \"none\", \"coin\", \"lock\""));
     EXPECT_TRUE(log.contains("found \"coins\""));
 }
+
+TEST_F(UiMeshTest, PatternsStayInsideTheirPanelAndBounded) {
+    for (const char* name : {"dots", "stars", "confetti"}) {
+        SCOPED_TRACE(name);
+        for (const char* spacing : {"40", "0.001"}) {
+            auto v = build(widget("Back", 100, 100, 800, 300,
+                                  std::string(R"({ "class": "Image", "color": [0, 0, 1, 1], "cornerRadius": 60, "pattern": ")") +
+                                      name + R"(", "patternColor": [1, 1, 1, 1], "patternSpacing": )" + spacing + " }"));
+            std::size_t shapes = 0;
+            for (const UiVertex& p : v) {
+                if (p.color.r == 0 || p.color.a <= 0) continue;  // the blue panel, or a fading edge
+                ++shapes;
+                EXPECT_TRUE(PixelRect({100, 100, 800, 300}).contains({p.x, p.y}));
+            }
+            EXPECT_GT(shapes, 20u * 3);
+            // A spacing next to nothing still draws a bounded number of shapes.
+            EXPECT_LT(v.size(), 400000u);
+        }
+    }
+}
