@@ -271,3 +271,26 @@ TEST_F(UiMeshTest, PatternsStayInsideTheirPanelAndBounded) {
         }
     }
 }
+
+// The largest lengths a scene file may write overflow once scaled: the looks
+// they set stay drawable and small, never a count the file can run away with.
+TEST_F(UiMeshTest, HugeLengthsStayBounded) {
+    const std::string huge = "3e38";
+    auto v = build(widget("Card", 0, 0, 200, 100,
+                          R"({ "class": "Button", "cornerRadius": )" + huge + R"(, "outlineWidth": )" + huge +
+                              R"(, "shadowColor": [0, 0, 0, 1], "shadowBlur": )" + huge + R"(, "shadowOffset": [0, )" + huge +
+                              R"(], "pattern": "stars", "patternSize": )" + huge + R"(, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Tiny", 0, 200, 300, 100,
+                          R"({ "class": "Image", "pattern": "dots", "patternSize": 1e-300, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Volume", 0, 300, 200, 20,
+                          R"({ "class": "Slider", "maxValue": )" + huge + R"(, "value": 5, "valueLabel": "percent" })") +
+                   ", " +
+                   widget("Hint", 0, 400, 200, 50,
+                          R"({ "class": "Text", "text": "HI", "outlineColor": [0, 0, 0, 1], "outlineWidth": )" + huge +
+                              R"(, "plate": [0, 0, 0, 1], "platePadding": [)" + huge + ", " + huge + R"(], "plateRadius": )" + huge + " }"));
+    ASSERT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_LT(v.size(), 200000u);
+    EXPECT_GT(sample(v, {100, 50}).a, 0.9f) << "the button itself is still drawn";
+}
