@@ -22,9 +22,9 @@ float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place
 
 PixelRect moved(PixelRect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
 
-// A length from a scene file, in pixels, kept within reach of its widget: a
-// number too large for a float reads as infinity, and infinite offsets make
-// shapes of undefined corners.
+// A length from a scene file, in pixels, kept within reach of its widget: the
+// largest numbers a file may write overflow to infinity once scaled, and
+// infinite offsets make shapes of undefined corners.
 float within(float v, float most) { return v > -most && v < most ? v : (v >= most ? most : (v <= -most ? -most : 0)); }
 
 // True when the square of side `side` centred on p lies inside the rounded
