@@ -46,6 +46,10 @@ void FieldCodec<Icon>::read(const FieldSource& v, Icon& out, LoadContext&) {
     throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
 }
 
+void FieldCodec<PanelPattern>::read(const FieldSource& v, PanelPattern& out, LoadContext&) {
+    out = static_cast<PanelPattern>(detail::readChoice(v, {"none", "dots", "stars", "confetti"}));
+}
+
 void FieldCodec<FillDirection>::read(const FieldSource& v, FillDirection& out, LoadContext&) {
     out = static_cast<FillDirection>(detail::readChoice(v, {"horizontal", "vertical", "radial"}));
 }

@@ -1,5 +1,6 @@
 // How a widget's panel is drawn beyond its flat colour: rounded corners, an
-// outline, a vertical gradient and a soft drop shadow. Images and buttons carry
+// outline, a vertical gradient, a soft drop shadow and a pattern of small
+// shapes over its face (a menu's background). Images and buttons carry
 // one; every length is in layout units, so a look keeps its proportions at any
 // screen size. The defaults draw the plain rectangle the widget always had.
 #pragma once
@@ -10,6 +11,19 @@
 #include "engine/math.h"
 
 namespace engine {
+
+enum class PanelPattern {
+    None,
+    Dots,      // polka dots on a staggered grid
+    Stars,
+    Confetti,  // little strips at random turns, in a party's colours
+};
+
+// Written in scene files as "none", "dots", "stars" or "confetti".
+template <>
+struct FieldCodec<PanelPattern> {
+    static void read(const FieldSource& v, PanelPattern& out, LoadContext& ctx);
+};
 
 struct PanelLook {
     float cornerRadius = 0;  // clamped to half the shorter side: a pill at most
@@ -25,10 +39,17 @@ struct PanelLook {
     Color shadowColor{0, 0, 0, 0};
     Vec2 shadowOffset{0, 5};
     float shadowBlur = 12;
+    // Shapes patternSize across, patternSpacing apart, wholly inside the panel.
+    // Confetti takes its own colours and patternColor's alpha.
+    PanelPattern pattern = PanelPattern::None;
+    Color patternColor{1, 1, 1, 0.3f};
+    float patternSize = 18;
+    float patternSpacing = 90;
 
     // True when the panel needs more than one flat rectangle.
     bool styled() const {
-        return cornerRadius > 0 || outlineWidth > 0 || bottomColor || bottomShade != 0 || shadowColor.a > 0;
+        return cornerRadius > 0 || outlineWidth > 0 || bottomColor || bottomShade != 0 || shadowColor.a > 0 ||
+               pattern != PanelPattern::None;
     }
     // The bottom of the gradient for a panel whose top is `top`.
     Color bottomFor(Color top) const {
@@ -71,6 +92,10 @@ void describePanelLook(ClassBuilder<T>& c) {
     c.template field<Color>("shadowColor", static_cast<Color T::*>(&PanelLook::shadowColor));
     c.template field<Vec2>("shadowOffset", static_cast<Vec2 T::*>(&PanelLook::shadowOffset));
     c.template field<float>("shadowBlur", static_cast<float T::*>(&PanelLook::shadowBlur));
+    c.template field<PanelPattern>("pattern", static_cast<PanelPattern T::*>(&PanelLook::pattern));
+    c.template field<Color>("patternColor", static_cast<Color T::*>(&PanelLook::patternColor));
+    c.template field<float>("patternSize", static_cast<float T::*>(&PanelLook::patternSize));
+    c.template field<float>("patternSpacing", static_cast<float T::*>(&PanelLook::patternSpacing));
 }
 
 }  // namespace engine

@@ -241,11 +241,14 @@ void drawIcon(VectorPainter& paint, Icon icon, const PixelRect& r, Color c) {
             }
         break;
     case Icon::Hand:
-        b.roundRect(0.37f, 0.06f, 0.54f, 0.62f, 0.085f, c);
-        b.roundRect(0.54f, 0.36f, 0.68f, 0.62f, 0.07f, c);
-        b.roundRect(0.68f, 0.42f, 0.82f, 0.64f, 0.07f, c);
-        b.roundRect(0.3f, 0.46f, 0.82f, 0.94f, 0.15f, c);
-        b.line({{0.36f, 0.72f}, {0.2f, 0.54f}}, 0.14f, c);
+        // A finger pointing up over a fist, and two marks of the tap at its tip.
+        b.arc(0.45f, 0.25f, 0.2f, 195 * kDeg, 245 * kDeg, 0.055f, c);
+        b.arc(0.45f, 0.25f, 0.2f, 295 * kDeg, 345 * kDeg, 0.055f, c);
+        b.roundRect(0.38f, 0.18f, 0.53f, 0.66f, 0.075f, c);
+        b.roundRect(0.53f, 0.44f, 0.66f, 0.66f, 0.065f, c);
+        b.roundRect(0.66f, 0.48f, 0.79f, 0.68f, 0.065f, c);
+        b.roundRect(0.31f, 0.52f, 0.79f, 0.95f, 0.14f, c);
+        b.line({{0.37f, 0.76f}, {0.22f, 0.6f}}, 0.13f, c);
         break;
     case Icon::Heart: heart(b, c); break;
     case Icon::Magnifier:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/object.h"
 #include "engine/ui/button.h"
@@ -21,6 +22,73 @@ float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place
 
 PixelRect moved(PixelRect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
 
+// A length from a scene file, in pixels, kept within reach of its widget: the
+// largest numbers a file may write overflow to infinity once scaled, and
+// infinite offsets make shapes of undefined corners.
+float within(float v, float most) { return v > -most && v < most ? v : (v >= most ? most : (v <= -most ? -most : 0)); }
+
+// True when the square of side `side` centred on p lies inside the rounded
+// rectangle.
+bool squareInside(Vec2 p, float side, const PixelRect& r, float radius) {
+    float h = side * 0.5f;
+    for (Vec2 corner : {Vec2{p.x - h, p.y - h}, Vec2{p.x + h, p.y - h}, Vec2{p.x - h, p.y + h}, Vec2{p.x + h, p.y + h}}) {
+        if (!r.contains(corner)) return false;
+        float cx = std::clamp(corner.x, r.x + radius, r.x + r.width - radius);
+        float cy = std::clamp(corner.y, r.y + radius, r.y + r.height - radius);
+        float dx = corner.x - cx, dy = corner.y - cy;
+        if (dx * dx + dy * dy > radius * radius) return false;
+    }
+    return true;
+}
+
+// A small number from a cell of the pattern, the same every frame.
+float cellNoise(int x, int y, int salt) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(salt) * 83492791u;
+    h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+void pattern(VectorPainter& paint, const PanelLook& look, const PixelRect& face, float radius, float unit, float alpha) {
+    Color c = withAlpha(look.patternColor, alpha);
+    if (c.a <= 0) return;
+    float size = std::max(look.patternSize * unit, 2.0f);
+    float step = std::max(look.patternSpacing * unit, size * 1.2f);
+    // However small a scene file makes the spacing, a panel holds a bounded
+    // number of shapes.
+    constexpr float kMostShapes = 1500;
+    float cells = (face.width / step + 1) * (face.height / step + 1);
+    if (!std::isfinite(cells)) return;
+    if (cells > kMostShapes) step *= std::sqrt(cells / kMostShapes);
+    static constexpr Color kConfetti[] = {{1.0f, 0.5f, 0.68f, 1}, {1.0f, 0.78f, 0.24f, 1}, {0.45f, 0.78f, 1.0f, 1},
+                                          {0.6f, 0.85f, 0.45f, 1}, {0.75f, 0.55f, 0.95f, 1}};
+    int rows = static_cast<int>(face.height / step) + 1, cols = static_cast<int>(face.width / step) + 1;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= cols; ++x) {
+            // Every other row is moved half a step, so the shapes do not line up in columns.
+            Vec2 p{face.x + step * (static_cast<float>(x) + (y % 2 ? 0.0f : 0.5f)), face.y + step * (static_cast<float>(y) + 0.5f)};
+            if (!squareInside(p, size * 1.5f, face, radius)) continue;
+            PixelRect box{p.x - size * 0.5f, p.y - size * 0.5f, size, size};
+            switch (look.pattern) {
+            case PanelPattern::None: return;
+            case PanelPattern::Dots: paint.disc(p, size * 0.5f, Paint::flat(c)); break;
+            case PanelPattern::Stars: drawIcon(paint, Icon::Star, box, c); break;
+            case PanelPattern::Confetti: {
+                float turn = cellNoise(x, y, 1) * kPi;
+                Color col = kConfetti[static_cast<int>(cellNoise(x, y, 2) * 4.99f)];
+                col.a = c.a;
+                Vec2 along{std::cos(turn) * size * 0.5f, std::sin(turn) * size * 0.5f};
+                Vec2 across{-along.y * 0.4f, along.x * 0.4f};
+                Vec2 q{p.x + (cellNoise(x, y, 3) - 0.5f) * step * 0.4f, p.y + (cellNoise(x, y, 4) - 0.5f) * step * 0.4f};
+                if (!squareInside(q, size * 1.2f, face, radius)) break;
+                const Vec2 quad[4] = {q - along - across, q + along - across, q + along + across, q - along + across};
+                paint.polygon(quad, Paint::flat(col));
+                break;
+            }
+            }
+        }
+}
+
 // A panel in its look: shadow, face (flat or a gradient), outline. `sink`
 // pushes the face down into its shadow (a held button).
 void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, float unit, Color top, Color bottom,
@@ -33,9 +101,10 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     float radius = std::min(look.cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
     PixelRect face = moved(r, {0, sink});
     if (look.shadowColor.a > 0) {
-        Vec2 off = look.shadowOffset * unit;
+        float reach = r.width + r.height;
+        Vec2 off{within(look.shadowOffset.x * unit, reach), within(look.shadowOffset.y * unit, reach)};
         off.y = std::max(off.y - sink, 0.0f);
-        float blur = look.shadowBlur * unit;
+        float blur = within(look.shadowBlur * unit, reach);
         // The shadow's solid middle is its rectangle shrunk by half the blur;
         // moved by no more than that it stays under the face, which hides it
         // when opaque.
@@ -44,6 +113,7 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     }
     if (top.a > 0 || bottom.a > 0)
         paint.roundedRect(face, radius, Paint::vertical(top, bottom, face.y, face.y + face.height));
+    if (look.pattern != PanelPattern::None) pattern(paint, look, face, radius, unit, top.a);
     if (look.outlineWidth > 0) {
         // An outline of its own colour fades with the panel; a derived one
         // carries the panel's alpha already.
@@ -53,9 +123,9 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
 }
 
 // How far a held button's face sinks into its shadow.
-float sinkOf(const Button& b, float unit) {
+float sinkOf(const Button& b, float unit, const PixelRect& r) {
     if (!b.held() || b.shadowColor.a <= 0 || b.shadowOffset.y <= 0) return 0;
-    return b.shadowOffset.y * unit * 0.6f;
+    return within(b.shadowOffset.y * unit * 0.6f, r.height * 0.5f);
 }
 
 void selection(VectorPainter& paint, const Button& b, const PixelRect& face, float unit) {
@@ -103,21 +173,25 @@ void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const 
     if (text.text.empty() || text.color.a <= 0) return;
     const PixelRect& r = place.rect;
     float unit = unitScale(place);
-    TextBlock block = layoutText(font, text.text, text.fontSize * place.scale.y, r.width);
+    float pixels = text.fontSize * place.scale.y;
+    TextBlock block = layoutText(font, text.text, pixels, r.width);
+    float reach = r.width + r.height + pixels;
     if (text.plate.a > 0 && !block.lines.empty()) {
-        float w = block.width() + 2 * text.platePadding.x * unit, h = block.height() + 2 * text.platePadding.y * unit;
-        float x = lineLeft(r, block.width(), text.align) - text.platePadding.x * unit;
+        Vec2 pad{within(text.platePadding.x * unit, reach), within(text.platePadding.y * unit, reach)};
+        float w = block.width() + 2 * pad.x, h = block.height() + 2 * pad.y;
+        float x = lineLeft(r, block.width(), text.align) - pad.x;
         PixelRect plate{x, r.y + (r.height - h) * 0.5f, w, h};
         float radius = std::min(text.plateRadius * unit, std::min(w, h) * 0.5f);
         paint.roundedRect(plate, radius, Paint::flat(withAlpha(text.plate, text.color.a)));
     }
     std::vector<UiVertex>& out = paint.out();
     if (text.shadowColor.a > 0)
-        emitBlock(out, block, r, text.shadowOffset * unit, withAlpha(text.shadowColor, text.color.a), text.align);
+        emitBlock(out, block, r, {within(text.shadowOffset.x * unit, reach), within(text.shadowOffset.y * unit, reach)},
+                  withAlpha(text.shadowColor, text.color.a), text.align);
     if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
         // Copies of the letters around a circle make the outline; more of them
         // for a wider one, so its edge stays round.
-        float w = std::max(text.outlineWidth * unit, 0.5f);
+        float w = std::max(within(text.outlineWidth * unit, pixels), 0.5f);
         int copies = w > 2.5f ? 16 : 8;
         Color c = withAlpha(text.outlineColor, text.color.a);
         for (int i = 0; i < copies; ++i) {
@@ -224,7 +298,7 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
         float unit = unitScale(e.placement);
         std::size_t first = out.size();
         if (auto* button = e.object->get<Button>()) {
-            float sink = sinkOf(*button, unit);
+            float sink = sinkOf(*button, unit, r);
             panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
             if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
             if (sink > 0) sinking.emplace_back(e.object, sink);
@@ -240,7 +314,9 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
                 // An icon's shadow is its own shape, offset (a coin's golds
                 // times a dark shadow colour come out dark).
                 if (image->shadowColor.a > 0)
-                    drawIcon(paint, image->icon, moved(r, image->shadowOffset * unit),
+                    drawIcon(paint, image->icon,
+                             moved(r, {within(image->shadowOffset.x * unit, r.width + r.height),
+                                       within(image->shadowOffset.y * unit, r.width + r.height)}),
                              withAlpha(image->shadowColor, image->color.a));
                 drawIcon(paint, image->icon, r, image->color);
             }

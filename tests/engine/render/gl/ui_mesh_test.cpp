@@ -251,3 +251,46 @@ TEST_F(UiMeshTest, UnknownIconNamesTheKnownOnes) {
     EXPECT_TRUE(log.contains("field Image.icon: expected one of \"none\", \"coin\", \"lock\""));
     EXPECT_TRUE(log.contains("found \"coins\""));
 }
+
+TEST_F(UiMeshTest, PatternsStayInsideTheirPanelAndBounded) {
+    for (const char* name : {"dots", "stars", "confetti"}) {
+        SCOPED_TRACE(name);
+        for (const char* spacing : {"40", "0.001"}) {
+            auto v = build(widget("Back", 100, 100, 800, 300,
+                                  std::string(R"({ "class": "Image", "color": [0, 0, 1, 1], "cornerRadius": 60, "pattern": ")") +
+                                      name + R"(", "patternColor": [1, 1, 1, 1], "patternSpacing": )" + spacing + " }"));
+            std::size_t shapes = 0;
+            for (const UiVertex& p : v) {
+                if (p.color.r == 0 || p.color.a <= 0) continue;  // the blue panel, or a fading edge
+                ++shapes;
+                EXPECT_TRUE(PixelRect({100, 100, 800, 300}).contains({p.x, p.y}));
+            }
+            EXPECT_GT(shapes, 20u * 3);
+            // A spacing next to nothing still draws a bounded number of shapes.
+            EXPECT_LT(v.size(), 400000u);
+        }
+    }
+}
+
+// The largest lengths a scene file may write overflow once scaled: the looks
+// they set stay drawable and small, never a count the file can run away with.
+TEST_F(UiMeshTest, HugeLengthsStayBounded) {
+    const std::string huge = "3e38";
+    auto v = build(widget("Card", 0, 0, 200, 100,
+                          R"({ "class": "Button", "cornerRadius": )" + huge + R"(, "outlineWidth": )" + huge +
+                              R"(, "shadowColor": [0, 0, 0, 1], "shadowBlur": )" + huge + R"(, "shadowOffset": [0, )" + huge +
+                              R"(], "pattern": "stars", "patternSize": )" + huge + R"(, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Tiny", 0, 200, 300, 100,
+                          R"({ "class": "Image", "pattern": "dots", "patternSize": 1e-300, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Volume", 0, 300, 200, 20,
+                          R"({ "class": "Slider", "maxValue": )" + huge + R"(, "value": 5, "valueLabel": "percent" })") +
+                   ", " +
+                   widget("Hint", 0, 400, 200, 50,
+                          R"({ "class": "Text", "text": "HI", "outlineColor": [0, 0, 0, 1], "outlineWidth": )" + huge +
+                              R"(, "plate": [0, 0, 0, 1], "platePadding": [)" + huge + ", " + huge + R"(], "plateRadius": )" + huge + " }"));
+    ASSERT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_LT(v.size(), 200000u);
+    EXPECT_GT(sample(v, {100, 50}).a, 0.9f) << "the button itself is still drawn";
+}
