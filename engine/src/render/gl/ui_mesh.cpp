@@ -300,6 +300,12 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
         if (auto* button = e.object->get<Button>()) {
             float sink = sinkOf(*button, unit, r);
             panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
+            // Without a shadow to sink into, a held button shows a pressed-in rim.
+            if (button->held() && sink == 0) {
+                float radius = std::min(button->cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
+                Color rim = PanelLook::shaded(button->displayColor(), 0.35f);
+                paint.roundedFrame(r, std::max(radius, 0.0f), std::max(4 * unit, 1.5f), Paint::flat(withAlpha(rim, 0.7f)));
+            }
             if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
             if (sink > 0) sinking.emplace_back(e.object, sink);
         } else if (auto* fill = e.object->get<FillImage>()) {

@@ -224,6 +224,13 @@ TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
     ASSERT_GT(down.size(), 12u);
     for (std::size_t i = 1; i <= 12; ++i) EXPECT_NEAR(down[down.size() - i].y - up[up.size() - i].y, 6, 1e-3f);
     EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
+
+    // With no shadow to sink into, the held face shows a darker rim instead.
+    build(scene(R"("cornerRadius": 10)"));
+    find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
+    std::vector<UiVertex> held;
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), held);
+    EXPECT_LT(sample(held, {200, 102}).r, sample(held, {200, 120}).r - 0.1f);
 }
 
 TEST_F(UiMeshTest, LabelsCanHaveAnOutlineAShadowAndAPlate) {
