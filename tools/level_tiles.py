@@ -27,7 +27,7 @@ WALL = "#5a3d6e"
 FURNITURE = "#c9b8a6"
 PLACE = "#ef6c00"
 DOOR = "#c2185b"
-BABY = "#ffdbac"
+BABY_ICON = "#c2185b"
 
 
 def load(path):
@@ -116,14 +116,22 @@ def level_parts(index):
         else:
             for name, x, z, sx, sz in blockers(child):
                 parts.append(rect(name, x, z, max(sx, 0.5), max(sz, 0.5), DOOR))
+    # One badge per baby hidden in the level, in the plan's top-left corner.
     for b in range(babies):
         parts.append({
             "name": f"Baby{b + 1}",
             "components": [
                 {"class": "RectLayout", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-                 "offset": [10 + b * 30, 8], "size": [26, 26]},
-                {"class": "Image", "color": BABY, "cornerRadius": 13, "outlineColor": WALL, "outlineWidth": 3},
+                 "offset": [8 + b * 42, 6], "size": [38, 38]},
+                {"class": "Image", "color": "#ffffff", "cornerRadius": 19, "outlineColor": WALL, "outlineWidth": 3},
             ],
+            "children": [{
+                "name": "Face",
+                "components": [
+                    {"class": "RectLayout", "size": [28, 28]},
+                    {"class": "Image", "icon": "baby", "color": BABY_ICON},
+                ],
+            }],
         })
     return parts
 
