@@ -1,6 +1,7 @@
 // Where a widget sits on the screen. A layout places its object's rectangle
 // inside the rectangle of the nearest ancestor that has a layout (or of the
-// UiRoot above it, which is the whole screen).
+// UiRoot above it, which is the screen's safe area: the screen less the strips
+// the banner ads reserve, see engine/ui/safe_area.h).
 //
 // Coordinates run as the pointer's do: pixels from the top-left corner, y down.
 // Anchors are fractions of the parent rectangle from its top-left corner: equal
@@ -23,6 +24,7 @@
 // and receive the pointer.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "engine/component.h"
@@ -49,6 +51,8 @@ struct PixelRect {
 struct UiPlacement {
     PixelRect rect;
     Vec2 scale{1, 1};
+    // The whole screen, ad strips included, which a backdrop is placed in.
+    PixelRect screen{};
 };
 
 class RectLayout : public Component {
@@ -70,13 +74,19 @@ public:
     bool fitInParent = false;
     // A second placement for a parent taller than wide (a phone held upright),
     // where a layout made for landscape has no room at the sides: with
-    // `upright` set, these anchors and offset replace the others there, and
-    // uprightScale multiplies the widget's scale.
+    // `upright` set, these anchors and offset replace the others there,
+    // uprightSize (when a scene sets it) replaces the size, and uprightScale
+    // multiplies the widget's scale.
     bool upright = false;
     Vec2 uprightAnchorMin{0.5f, 0.5f};
     Vec2 uprightAnchorMax{0.5f, 0.5f};
     Vec2 uprightOffset{};
+    Vec2 uprightSize{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     float uprightScale = 1;
+    // Placed against the whole screen, ad strips included, rather than its
+    // parent: a background or dimmer that the ads are drawn over. Everything
+    // else lays out in the safe area (engine/ui/safe_area.h).
+    bool backdrop = false;
 
     // This widget's placement inside its parent's.
     UiPlacement place(const UiPlacement& parent) const;
