@@ -30,10 +30,10 @@ public:
     std::string text;
     Color color{};
     float fontSize = 32;
+    TextAlign align = TextAlign::Center;  // across; lines are always centred top to bottom
     // A caption: a short note beside what it names (a counter's unit, a tile's
     // small print), allowed a smaller size than body text by the layout report.
     bool caption = false;
-    TextAlign align = TextAlign::Center;  // across; lines are always centred top to bottom
 
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;
