@@ -30,13 +30,13 @@ set(amber 255 179 0 12)    # the unlock-by-ad button, the quality in use
 set(pale 241 228 247 8)    # the overlay of a quality not in use
 
 check(390x844 daily --colour 124 326 ${green} --colour 32 548 ${grey})
-check(390x844 shop --colour 19 335 ${purple})
+check(390x844 shop --colour 30 335 ${purple})
 check(390x844 characters --colour 88 135 ${tab})
 check(390x844 levels --colour 24 300 ${white} --colour 152 302 ${amber})
 check(390x844 settings --colour 268 271 ${amber} --colour 30 271 ${pale})
 
 check(1280x720 daily --colour 522 214 ${green} --colour 357 595 ${grey})
-check(1280x720 shop --colour 332 230 ${purple})
+check(1280x720 shop --colour 351 230 ${purple})
 check(1280x720 characters --colour 450 155 ${tab})
 check(1280x720 levels --colour 99 341 ${white} --colour 337 335 ${amber})
 check(1280x720 settings --colour 946 378 ${amber} --colour 536 378 ${pale})
