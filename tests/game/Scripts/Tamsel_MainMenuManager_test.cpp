@@ -4,11 +4,16 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "engine/audio/audio_system.h"
 #include "engine/services/daily_calendar.h"
 #include "engine/services/reward_calendar.h"
+#include "Scripts/Tamsel_Setting.h"
+#include "engine/ui/contrast.h"
+#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_root.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -368,6 +373,190 @@ TEST_F(MainMenu, VolumeSliderSetsTheListenerVolumeAndThePrivacyLinkOpens) {
     EXPECT_EQ(services->device.openedUrls()[0].rfind("https://", 0), 0u);
     menu().CloseApplication();
     EXPECT_TRUE(rt->quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// What the daily panel shows: per card T for today's mark, S for a stamp, . for
+// neither; then the claim button's caption and the note.
+struct DailyLook {
+    std::string cards, claim, note;
+    friend bool operator==(const DailyLook&, const DailyLook&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const DailyLook& l) {
+        return o << l.cards << " | " << l.claim << " | " << l.note;
+    }
+};
+
+class DailyPanel : public MenuTest {
+protected:
+    DailyLook look() {
+        DailyLook l;
+        for (int d = 1; d <= 6; ++d) {
+            const std::string card = "DailyReward/Panel/Day" + std::to_string(d);
+            const bool today = shown(card + "/Today"), stamp = shown(card + "/Stamp");
+            l.cards += today && stamp ? 'X' : today ? 'T' : stamp ? 'S' : '.';
+        }
+        l.claim = label("DailyReward/Panel/ClaimButton/Label");
+        l.note = label("DailyReward/Panel/Note");
+        return l;
+    }
+    void pressClaim() {
+        at("DailyReward/Panel/ClaimButton").get<engine::Button>()->click();
+        frames(1);
+    }
+};
+
+TEST_F(DailyPanel, MarksTodayStampsClaimedDaysAndAnswersASecondClaim) {
+    const std::string ready = "Today's gift is waiting for you!";
+    struct Case {
+        int claimedBefore;  // days claimed on the days before today
+        DailyLook before, after;
+    };
+    for (Case c : {Case{0, {"T.....", "CLAIM", ready}, {"X.....", "CLAIMED TODAY", "Come back tomorrow for day 2!"}},
+                   Case{3, {"SSST..", "CLAIM", ready}, {"SSSX..", "CLAIMED TODAY", "Come back tomorrow for day 5!"}},
+                   // The last day claimed: tomorrow starts the cycle again.
+                   Case{5, {"SSSSST", "CLAIM", ready}, {"SSSSSX", "CLAIMED TODAY", "Come back tomorrow for day 1!"}}}) {
+        SCOPED_TRACE(c.claimedBefore);
+        services->prefs.deleteAll();
+        claimedUpTo(services->prefs, c.claimedBefore + 1);
+        openMenu();
+        seconds(2.1);
+        ASSERT_TRUE(shown("DailyReward"));
+        EXPECT_EQ(look(), c.before);
+        pressClaim();
+        EXPECT_EQ(look(), c.after);
+        const int coins = pref("TotalCoins");
+        // A second press claims nothing, says why, and nudges the note.
+        pressClaim();
+        EXPECT_EQ(look(), c.after);
+        EXPECT_EQ(pref("TotalCoins"), coins);
+        EXPECT_GT(at("DailyReward/Panel/Note").localScale().x, 1.0f);
+        // Opened again on the same day, the panel shows the same.
+        at("DailyReward").setActive(false);
+        at("DailyReward").setActive(true);
+        frames(1);
+        EXPECT_EQ(look(), c.after);
+    }
+}
+
+TEST_F(MainMenu, EveryQualityButtonKeepsItsCaptionAndOnlyTheChosenOneIsMarked) {
+    openMenu();
+    const char* buttons[] = {"Medium", "High", "Ultra"};
+    menu().Setting();
+    frames(2);
+    auto& setting = *at("SettingPanel/Panel/Quality").get<Tamsel_Setting>();
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        setting.SetQuality(level);
+        frames(1);
+        for (int b = 0; b < 3; ++b) {
+            const std::string button = std::string("SettingPanel/Panel/Quality/") + buttons[b];
+            EXPECT_TRUE(shown(button + "/Label")) << buttons[b];
+            EXPECT_EQ(shown(button + "/Overlay"), b != level - 1) << buttons[b];
+            EXPECT_EQ(shown(button + "/Mark"), b == level - 1) << buttons[b];
+        }
+    }
+}
+
+TEST_F(MainMenu, ShopOffersSayTheirPriceAndEffectUntilDone) {
+    openMenu();
+    menu().Shop();
+    frames(1);
+    const auto state = [this](const char* b) { return label(std::string("ShopPanel/") + b + "/State"); };
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: ads gone");
+    EXPECT_EQ(state("UnlockLevelsButton"), "FREE: 10 levels");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three");
+    at("ShopPanel/RemoveAdsButton").get<engine::Button>()->click();
+    EXPECT_EQ(state("RemoveAdsButton"), "DONE: ads gone");
+    EXPECT_EQ(state("UnlockEverythingButton"), "FREE: all three");
+    at("ShopPanel/UnlockEverythingButton").get<engine::Button>()->click();
+    for (const char* b : {"UnlockLevelsButton", "UnlockCharactersButton", "UnlockEverythingButton"})
+        EXPECT_EQ(state(b).rfind("DONE: ", 0), 0u) << b;
+    // The levels count as done whatever unlocked them, on the next visit too.
+    services->prefs.deleteAll();
+    services->prefs.setInt("TotalLevelUnlocked", 10);
+    openMenu();
+    menu().Shop();
+    frames(1);
+    EXPECT_EQ(state("UnlockLevelsButton"), "DONE: all open");
+    EXPECT_EQ(state("RemoveAdsButton"), "FREE: ads gone");
+}
+
+TEST_F(MainMenu, TheChosenTabShowsItsOwnLookOverTheRulesTintAndThePanelNamesTheParent) {
+    openMenu();
+    menu().Play();
+    frames(1);
+    for (int id : {5, 0}) {
+        menu().SelectChacter(id);
+        frames(1);
+        const bool mums = id == 5;
+        EXPECT_EQ(shown("GunSelectionPanel/FemaleTab/Selected"), mums);
+        EXPECT_EQ(shown("GunSelectionPanel/FemaleTab/Idle"), !mums);
+        EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Selected"), !mums);
+        EXPECT_EQ(shown("GunSelectionPanel/MaleTab/Idle"), mums);
+        // The panel names the parent on display.
+        EXPECT_EQ(label("GunSelectionPanel/ShownName"), mums ? "Mia" : "Sam");
+    }
+    menu().Left_Right(true);
+    frames(1);
+    EXPECT_EQ(label("GunSelectionPanel/ShownName"), "Leo");
+}
+
+}  // namespace
+
+namespace {
+
+// What a label is drawn on: its own plate, or the nearest panel above it
+// (a button or an image that is no icon), top and bottom of its gradient.
+// Labels straight on a screen read against that screen's Background.
+std::vector<engine::Color> backings(const engine::Object& label) {
+    const auto* text = label.get<engine::Text>();
+    if (text->plate.a > 0) return {text->plate};
+    for (const engine::Object* o = label.parent(); o; o = o->parent()) {
+        if (const auto* b = o->get<engine::Button>(); b && b->color.a > 0.5f) return {b->color, b->bottomFor(b->color)};
+        if (const auto* i = o->get<engine::Image>(); i && i->icon == engine::Icon::None && i->color.a > 0.5f)
+            return {i->color, i->bottomFor(i->color)};
+        if (o->get<engine::UiRoot>()) {
+            const engine::Object* back = o->find("Background");
+            const auto* image = back ? back->get<engine::Image>() : nullptr;
+            if (image && image->color.a > 0.99f) return {image->color};
+            return {};  // over the 3D scene: such labels carry plates
+        }
+    }
+    return {};
+}
+
+void collectLabels(const engine::Object& o, std::vector<const engine::Object*>& out) {
+    if (o.get<engine::Text>() && !o.get<engine::Text>()->text.empty()) out.push_back(&o);
+    for (std::size_t i = 0; i < o.childCount(); ++i) collectLabels(*o.child(i), out);
+}
+
+TEST_F(MainMenu, EveryLabelReadsAgainstWhatItSitsOn) {
+    // Before and after the states that recolour buttons: a claim, everything unlocked.
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later);
+        openMenu();
+        if (later) {
+            at("DailyReward/Calendar").get<engine::RewardCalendar>()->Claim();
+            menu().UnlockEveryThing();
+            at("ShopPanel").setActive(true);
+            at("DailyReward").setActive(true);
+            frames(1);
+        }
+        std::vector<const engine::Object*> labels;
+        engine::Scene& scene = *rt->activeScene();
+        for (std::size_t i = 0; i < scene.rootCount(); ++i) collectLabels(*scene.root(i), labels);
+        ASSERT_GT(labels.size(), 50u);
+        for (const engine::Object* label : labels) {
+            const engine::Color ink = label->get<engine::Text>()->color;
+            for (engine::Color back : backings(*label)) {
+                const engine::Color flat = engine::over(back, {1, 1, 1, 1});
+                EXPECT_GE(engine::contrastRatio(ink, flat), 4.5f) << label->path();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ public:
     MenuTest() {
         for (const char* f : {"MainMenu.scene", "MainMenu/main.scene", "MainMenu/shop.scene", "MainMenu/levels.scene",
                               "MainMenu/settings.scene", "MainMenu/overlays.scene", "prefabs/MenuButton.prefab",
-                              "prefabs/LevelButton.prefab", "prefabs/CharacterDisplay.prefab",
+                              "prefabs/LevelTile0.prefab", "prefabs/LevelTile1.prefab", "prefabs/LevelTile2.prefab", "prefabs/LevelTile3.prefab", "prefabs/LevelTile4.prefab", "prefabs/LevelTile5.prefab", "prefabs/LevelTile6.prefab", "prefabs/LevelTile7.prefab", "prefabs/LevelTile8.prefab", "prefabs/LevelTile9.prefab", "prefabs/CharacterDisplay.prefab", "prefabs/DayCard.prefab", "prefabs/MenuHouse.prefab",
                               "prefabs/SoundManager.prefab"})
             writeFile(f, adtest::gameSceneFile(f));
         // The shop's display wears the characters' figures.

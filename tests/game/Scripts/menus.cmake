@@ -12,3 +12,10 @@ target_compile_definitions(menu_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJECT_SO
 game_script(menu_first_launch menu_first_launch.script menu_first_launch.expected 0)
 game_script(menu_rewards menu_rewards.script menu_rewards.expected 0)
 game_script(menu_to_level menu_to_level.script menu_to_level.expected 0)
+
+# The level list's tiles draw each level's floor plan: they must follow the
+# level scenes (tools/level_tiles.py writes them again).
+find_program(PYTHON3 python3)
+if(PYTHON3)
+  add_test(NAME menu_level_tiles_current COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/level_tiles.py --check)
+endif()
