@@ -14,3 +14,6 @@ foreach(race runner track climb)
   game_script(race_${race}_win race_${race}_win.script race_${race}_win.expected 0)
   game_script(race_${race}_idle race_${race}_idle.script race_${race}_idle.expected 0)
 endforeach()
+
+# The runner race tapped from the keyboard (Space and Enter) instead of the button.
+game_script(race_runner_keys race_runner_keys.script race_runner_keys.expected 0)
