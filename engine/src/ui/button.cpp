@@ -13,6 +13,11 @@ ENGINE_REGISTER(Button, Component) {
     c.field("onPress", &Button::onPress);
     c.field("onRelease", &Button::onRelease);
     c.field("onClick", &Button::onClick);
+    c.field("selected", &Button::selected);
+    c.field("selectedColor", &Button::selectedColor);
+    c.field("selectedMark", &Button::selectedMark);
+    describePanelLook(c);
+    c.op("SetSelected", &Button::setSelected);
 }
 
 bool Button::canReceive() const { return interactable && object().activeInHierarchy(); }
@@ -22,6 +27,15 @@ Color Button::displayColor() const {
     if (!interactable) return tinted(disabledTint);
     if (held_) return tinted(pressedTint);
     return color;
+}
+
+Color Button::displayBottomColor() const {
+    if (!bottomColor) return bottomFor(displayColor());
+    Color base = *bottomColor;
+    auto tinted = [&base](Color t) { return Color{base.r * t.r, base.g * t.g, base.b * t.b, base.a * t.a}; };
+    if (!interactable) return tinted(disabledTint);
+    if (held_) return tinted(pressedTint);
+    return base;
 }
 
 void Button::pointerDown() {

@@ -10,6 +10,8 @@ namespace engine {
 ENGINE_REGISTER(Image, Component) {
     c.field("color", &Image::color);
     c.field("sprite", &Image::sprite);
+    c.field("icon", &Image::icon);
+    describePanelLook(c);
 }
 
 ENGINE_REGISTER(FillImage, Image) {
@@ -29,6 +31,23 @@ void Fraction::set(float value, const char* what) {
 
 void FieldCodec<Fraction>::read(const FieldSource& v, Fraction& out, LoadContext&) {
     out.set(detail::readNumber(v), "scene field");
+}
+
+void FieldCodec<Icon>::read(const FieldSource& v, Icon& out, LoadContext&) {
+    std::string allowed;
+    for (std::string_view n : kIconNames) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+    if (v.kind() != FieldSource::Kind::String) detail::wrongKind(v, ("one of " + allowed).c_str());
+    const std::string text = v.asString();
+    for (std::size_t i = 0; i < kIconNames.size(); ++i)
+        if (text == kIconNames[i]) {
+            out = static_cast<Icon>(i);
+            return;
+        }
+    throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
+}
+
+void FieldCodec<PanelPattern>::read(const FieldSource& v, PanelPattern& out, LoadContext&) {
+    out = static_cast<PanelPattern>(detail::readChoice(v, {"none", "dots", "stars", "confetti"}));
 }
 
 void FieldCodec<FillDirection>::read(const FieldSource& v, FillDirection& out, LoadContext&) {

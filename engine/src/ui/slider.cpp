@@ -15,11 +15,29 @@ ENGINE_REGISTER(Slider, Component) {
     c.field("axis", &Slider::axis);
     c.field("reversed", &Slider::reversed);
     c.field("onValueChanged", &Slider::onValueChanged);
+    c.field("trackColor", &Slider::trackColor);
+    c.field("fillColor", &Slider::fillColor);
+    c.field("handleColor", &Slider::handleColor);
+    c.field("valueLabel", &Slider::valueLabel);
+    c.field("valueColor", &Slider::valueColor);
     c.op("SetValue", &Slider::setValue);
 }
 
 void FieldCodec<SliderAxis>::read(const FieldSource& v, SliderAxis& out, LoadContext&) {
     out = static_cast<SliderAxis>(detail::readChoice(v, {"horizontal", "vertical"}));
+}
+
+void FieldCodec<SliderLabel>::read(const FieldSource& v, SliderLabel& out, LoadContext&) {
+    out = static_cast<SliderLabel>(detail::readChoice(v, {"none", "percent", "number"}));
+}
+
+std::string Slider::valueText() const {
+    switch (valueLabel) {
+    case SliderLabel::None: return {};
+    case SliderLabel::Percent: return std::to_string(static_cast<int>(std::lround(normalizedValue() * 100))) + "%";
+    case SliderLabel::Number: return std::to_string(static_cast<long>(std::lround(value())));
+    }
+    return {};
 }
 
 float Slider::value() const {

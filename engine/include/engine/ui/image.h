@@ -1,22 +1,28 @@
-// Images: a tinted rectangle, optionally showing a sprite, and the fill image
-// that bars and meters use (a loading bar, a stamina bar, an unlock meter).
+// Images: a tinted panel (its look: corners, outline, gradient, shadow), or an
+// icon drawn in its colour, and the fill image that bars and meters use (a
+// loading bar, a stamina bar, an unlock meter).
 #pragma once
 
 #include <string>
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/ui/icon.h"
+#include "engine/ui/panel_look.h"
 #include "engine/ui/ui_root.h"
 
 namespace engine {
 
-class Image : public Component {
+class Image : public Component, public PanelLook {
     ENGINE_COMPONENT(Image)
 public:
     Image() = default;
 
     Color color{};
-    std::string sprite;  // empty: a plain rectangle in `color`
+    std::string sprite;  // not drawn yet: the image shows its panel
+    // With an icon the image draws that shape in `color`, centred in its
+    // rectangle, instead of a panel (the coin keeps its golds, tinted by it).
+    Icon icon = Icon::None;
 };
 
 // A number that stays within 0..1 whoever writes it, scene files included.

@@ -1,7 +1,12 @@
 // A slider: a value between a minimum and a maximum that the pointer drags
 // along the slider's rectangle (the menu's volume slider). The value is kept
 // within the range on every write; a write that changes it fires onValueChanged.
+// It is drawn as a rounded track, the part up to the value filled, and a round
+// handle at the value; with a value label the handle grows into a pill that
+// shows the value, so the setting reads without guessing from the fill.
 #pragma once
+
+#include <string>
 
 #include "engine/component.h"
 #include "engine/math.h"
@@ -21,6 +26,18 @@ struct FieldCodec<SliderAxis> {
     static void read(const FieldSource& v, SliderAxis& out, LoadContext& ctx);
 };
 
+enum class SliderLabel {
+    None,
+    Percent,  // the place in the range, "0%" to "100%"
+    Number,   // the value itself, rounded to a whole number
+};
+
+// Written in scene files as "none", "percent" or "number".
+template <>
+struct FieldCodec<SliderLabel> {
+    static void read(const FieldSource& v, SliderLabel& out, LoadContext& ctx);
+};
+
 class Slider : public Component {
     ENGINE_COMPONENT(Slider)
 public:
@@ -33,11 +50,18 @@ public:
     SliderAxis axis = SliderAxis::Horizontal;
     bool reversed = false;
     FloatEvent onValueChanged;
+    Color trackColor{0, 0, 0, 0.18f};
+    Color fillColor{0.35f, 0.75f, 1.0f, 1.0f};
+    Color handleColor{1, 1, 1, 1};
+    SliderLabel valueLabel = SliderLabel::None;
+    Color valueColor{0.2f, 0.16f, 0.3f, 1};
 
     // The value, within the range even when the range was changed after it.
     float value() const;
     // Position of the value in the range: 0 at the lower end, 1 at the upper.
     float normalizedValue() const;
+    // What the value label shows ("" without one).
+    std::string valueText() const;
     // Clamped into the range; fires onValueChanged when the value changes. NaN
     // is refused with an error line and the value stays.
     void setValue(float value);

@@ -2,80 +2,153 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "render/gl/ui_icons.h"
+#include "render/gl/vector_painter.h"
 
 namespace engine::gfx {
 namespace {
 
-struct Painter {
-    std::vector<UiVertex>& out;
-    Vec2 white;
+Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
-    void vertex(float x, float y, Color c) { out.push_back({x, y, white.x, white.y, c}); }
-    void rect(const PixelRect& r, Color c) {
-        if (c.a <= 0 || r.width <= 0 || r.height <= 0) return;
-        float x1 = r.x + r.width, y1 = r.y + r.height;
-        vertex(r.x, r.y, c), vertex(x1, r.y, c), vertex(x1, y1, c);
-        vertex(r.x, r.y, c), vertex(x1, y1, c), vertex(r.x, y1, c);
+// Pixels per layout unit for lengths that are not along one axis (radii, widths).
+float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place.scale.y); }
+
+PixelRect moved(PixelRect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
+
+// True when the square of side `side` centred on p lies inside the rounded
+// rectangle.
+bool squareInside(Vec2 p, float side, const PixelRect& r, float radius) {
+    float h = side * 0.5f;
+    for (Vec2 corner : {Vec2{p.x - h, p.y - h}, Vec2{p.x + h, p.y - h}, Vec2{p.x - h, p.y + h}, Vec2{p.x + h, p.y + h}}) {
+        if (!r.contains(corner)) return false;
+        float cx = std::clamp(corner.x, r.x + radius, r.x + r.width - radius);
+        float cy = std::clamp(corner.y, r.y + radius, r.y + r.height - radius);
+        float dx = corner.x - cx, dy = corner.y - cy;
+        if (dx * dx + dy * dy > radius * radius) return false;
     }
-    // Clockwise from the top (screen y down), or anticlockwise when reversed.
-    void radial(const PixelRect& r, float fill, bool reversed, Color c) {
-        if (c.a <= 0 || fill <= 0) return;
-        Vec2 mid = r.center();
-        float hw = r.width * 0.5f, hh = r.height * 0.5f;
-        auto edge = [&](float a) {
-            float dx = std::sin(a) * (reversed ? -1.0f : 1.0f), dy = -std::cos(a);
-            float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e30f, std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e30f);
-            return Vec2{mid.x + dx * t, mid.y + dy * t};
-        };
-        float end = fill * 2 * kPi;
-        // The rectangle's corners are sampled too, so the fan follows its edges exactly.
-        std::vector<float> angles;
-        constexpr int kSteps = 48;
-        for (int i = 0; i <= kSteps; ++i) angles.push_back(end * static_cast<float>(i) / kSteps);
-        float corner = std::atan2(hw, hh);
-        for (float a : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
-            if (a < end) angles.push_back(a);
-        std::sort(angles.begin(), angles.end());
-        for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
-            Vec2 p = edge(angles[i]), q = edge(angles[i + 1]);
-            vertex(mid.x, mid.y, c), vertex(p.x, p.y, c), vertex(q.x, q.y, c);
+    return true;
+}
+
+// A small number from a cell of the pattern, the same every frame.
+float cellNoise(int x, int y, int salt) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(salt) * 83492791u;
+    h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+void pattern(VectorPainter& paint, const PanelLook& look, const PixelRect& face, float radius, float unit, float alpha) {
+    Color c = withAlpha(look.patternColor, alpha);
+    if (c.a <= 0) return;
+    float size = std::max(look.patternSize * unit, 2.0f);
+    float step = std::max(look.patternSpacing * unit, size * 1.2f);
+    // However small a scene file makes the spacing, a panel holds a bounded
+    // number of shapes.
+    constexpr float kMostShapes = 1500;
+    float cells = (face.width / step + 1) * (face.height / step + 1);
+    if (cells > kMostShapes) step *= std::sqrt(cells / kMostShapes);
+    static constexpr Color kConfetti[] = {{1.0f, 0.5f, 0.68f, 1}, {1.0f, 0.78f, 0.24f, 1}, {0.45f, 0.78f, 1.0f, 1},
+                                          {0.6f, 0.85f, 0.45f, 1}, {0.75f, 0.55f, 0.95f, 1}};
+    int rows = static_cast<int>(face.height / step) + 1, cols = static_cast<int>(face.width / step) + 1;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= cols; ++x) {
+            // Every other row is moved half a step, so the shapes do not line up in columns.
+            Vec2 p{face.x + step * (static_cast<float>(x) + (y % 2 ? 0.0f : 0.5f)), face.y + step * (static_cast<float>(y) + 0.5f)};
+            if (!squareInside(p, size * 1.5f, face, radius)) continue;
+            PixelRect box{p.x - size * 0.5f, p.y - size * 0.5f, size, size};
+            switch (look.pattern) {
+            case PanelPattern::None: return;
+            case PanelPattern::Dots: paint.disc(p, size * 0.5f, Paint::flat(c)); break;
+            case PanelPattern::Stars: drawIcon(paint, Icon::Star, box, c); break;
+            case PanelPattern::Confetti: {
+                float turn = cellNoise(x, y, 1) * kPi;
+                Color col = kConfetti[static_cast<int>(cellNoise(x, y, 2) * 4.99f)];
+                col.a = c.a;
+                Vec2 along{std::cos(turn) * size * 0.5f, std::sin(turn) * size * 0.5f};
+                Vec2 across{-along.y * 0.4f, along.x * 0.4f};
+                Vec2 q{p.x + (cellNoise(x, y, 3) - 0.5f) * step * 0.4f, p.y + (cellNoise(x, y, 4) - 0.5f) * step * 0.4f};
+                if (!squareInside(q, size * 1.2f, face, radius)) break;
+                const Vec2 quad[4] = {q - along - across, q + along - across, q + along + across, q - along + across};
+                paint.polygon(quad, Paint::flat(col));
+                break;
+            }
+            }
         }
+}
+
+// A panel in its look: shadow, face (flat or a gradient), outline. `sink`
+// pushes the face down into its shadow (a held button).
+void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, float unit, Color top, Color bottom,
+           float sink = 0) {
+    if (!look.styled()) {
+        paint.rect(r, top);
+        return;
     }
-};
-
-void slider(Painter& paint, const Slider& s, const PixelRect& r) {
-    float t = s.normalizedValue();
-    bool vertical = s.axis == SliderAxis::Vertical;
-    // Horizontal sliders fill from the left and vertical ones from the bottom,
-    // the opposite ends when reversed: the same ends a fill image grows from.
-    PixelRect filled = filledRect(r, vertical ? FillDirection::Vertical : FillDirection::Horizontal, s.reversed, t);
-    paint.rect(filled, kSliderFill);
-    float knob = std::min(r.width, r.height) * 1.4f;
-    Vec2 at = r.center();
-    if (vertical) at.y = s.reversed ? filled.y + filled.height : filled.y;
-    else at.x = s.reversed ? filled.x : filled.x + filled.width;
-    paint.rect({at.x - knob * 0.5f, at.y - knob * 0.5f, knob, knob}, kSliderHandle);
+    if (r.width <= 0 || r.height <= 0) return;
+    float radius = std::min(look.cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
+    PixelRect face = moved(r, {0, sink});
+    if (look.shadowColor.a > 0) {
+        Vec2 off = look.shadowOffset * unit;
+        off.y = std::max(off.y - sink, 0.0f);
+        float blur = look.shadowBlur * unit;
+        // The shadow's solid middle is its rectangle shrunk by half the blur;
+        // moved by no more than that it stays under the face, which hides it
+        // when opaque.
+        bool hidden = top.a >= 1 && bottom.a >= 1 && std::abs(off.x) <= blur * 0.5f && std::abs(off.y) <= blur * 0.5f;
+        paint.softRect(moved(face, off), radius, blur, withAlpha(look.shadowColor, top.a), !hidden);
+    }
+    if (top.a > 0 || bottom.a > 0)
+        paint.roundedRect(face, radius, Paint::vertical(top, bottom, face.y, face.y + face.height));
+    if (look.pattern != PanelPattern::None) pattern(paint, look, face, radius, unit, top.a);
+    if (look.outlineWidth > 0) {
+        // An outline of its own colour fades with the panel; a derived one
+        // carries the panel's alpha already.
+        Color line = look.outlineColor ? withAlpha(*look.outlineColor, top.a) : look.outlineFor(top);
+        if (line.a > 0) paint.roundedFrame(face, radius, std::max(look.outlineWidth * unit, 1.0f), Paint::flat(line));
+    }
 }
 
-void label(std::vector<UiVertex>& out, const FontAtlas& font, const Text& text, const UiPlacement& place) {
-    if (text.text.empty() || text.color.a <= 0) return;
-    appendLabel(out, font, text.text, place.rect, text.fontSize * place.scale.y, text.color);
+// How far a held button's face sinks into its shadow.
+float sinkOf(const Button& b, float unit) {
+    if (!b.held() || b.shadowColor.a <= 0 || b.shadowOffset.y <= 0) return 0;
+    return b.shadowOffset.y * unit * 0.6f;
 }
 
-}  // namespace
+void selection(VectorPainter& paint, const Button& b, const PixelRect& face, float unit) {
+    float radius = std::min(b.cornerRadius * unit, std::min(face.width, face.height) * 0.5f);
+    float ring = std::max(5 * unit, 2.0f);
+    paint.roundedFrame(face, radius, ring, Paint::flat(b.selectedColor));
+    if (!b.selectedMark) return;
+    // A badge on the top-right corner, half over the edge like a stamp.
+    float d = std::max(std::min(std::min(face.width, face.height) * 0.45f, 46 * unit), 12.0f);
+    PixelRect badge{face.x + face.width - d * 0.75f, face.y - d * 0.25f, d, d};
+    paint.disc(badge.center(), d * 0.5f + std::max(unit * 3, 1.0f), Paint::flat({1, 1, 1, 1}));
+    paint.disc(badge.center(), d * 0.5f, Paint::flat(b.selectedColor));
+    drawIcon(paint, Icon::Check, {badge.x + d * 0.18f, badge.y + d * 0.18f, d * 0.64f, d * 0.64f},
+             {0.2f, 0.15f, 0.3f, 1});
+}
 
-void appendLabel(std::vector<UiVertex>& out, const FontAtlas& font, std::string_view text, const PixelRect& r,
-                 float pixelSize, Color color) {
-    TextBlock block = layoutText(font, text, pixelSize, r.width);
-    float top = r.y + (r.height - block.height()) * 0.5f;
+float lineLeft(const PixelRect& r, float width, TextAlign align) {
+    switch (align) {
+    case TextAlign::Left: return r.x;
+    case TextAlign::Right: return r.x + r.width - width;
+    case TextAlign::Center: break;
+    }
+    return r.x + (r.width - width) * 0.5f;
+}
+
+void emitBlock(std::vector<UiVertex>& out, const TextBlock& block, const PixelRect& r, Vec2 shift, Color color,
+               TextAlign align = TextAlign::Center) {
+    float top = r.y + (r.height - block.height()) * 0.5f + shift.y;
     for (const TextLine& line : block.lines) {
-        float left = r.x + (r.width - line.width) * 0.5f;
+        float left = lineLeft(r, line.width, align) + shift.x;
         for (std::size_t i = line.first; i < line.first + line.count; ++i) {
             const PlacedGlyph& g = block.glyphs[i];
             float x0 = left + g.x0, x1 = left + g.x1, y0 = top + g.y0, y1 = top + g.y1;
@@ -87,6 +160,109 @@ void appendLabel(std::vector<UiVertex>& out, const FontAtlas& font, std::string_
             out.push_back({x0, y1, g.u0, g.v1, color});
         }
     }
+}
+
+void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const UiPlacement& place) {
+    if (text.text.empty() || text.color.a <= 0) return;
+    const PixelRect& r = place.rect;
+    float unit = unitScale(place);
+    TextBlock block = layoutText(font, text.text, text.fontSize * place.scale.y, r.width);
+    if (text.plate.a > 0 && !block.lines.empty()) {
+        float w = block.width() + 2 * text.platePadding.x * unit, h = block.height() + 2 * text.platePadding.y * unit;
+        float x = lineLeft(r, block.width(), text.align) - text.platePadding.x * unit;
+        PixelRect plate{x, r.y + (r.height - h) * 0.5f, w, h};
+        float radius = std::min(text.plateRadius * unit, std::min(w, h) * 0.5f);
+        paint.roundedRect(plate, radius, Paint::flat(withAlpha(text.plate, text.color.a)));
+    }
+    std::vector<UiVertex>& out = paint.out();
+    if (text.shadowColor.a > 0)
+        emitBlock(out, block, r, text.shadowOffset * unit, withAlpha(text.shadowColor, text.color.a), text.align);
+    if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
+        // Copies of the letters around a circle make the outline; more of them
+        // for a wider one, so its edge stays round.
+        float w = std::max(text.outlineWidth * unit, 0.5f);
+        int copies = w > 2.5f ? 16 : 8;
+        Color c = withAlpha(text.outlineColor, text.color.a);
+        for (int i = 0; i < copies; ++i) {
+            float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(copies);
+            emitBlock(out, block, r, {std::cos(a) * w, std::sin(a) * w}, c, text.align);
+        }
+    }
+    emitBlock(out, block, r, {0, 0}, text.color, text.align);
+}
+
+void slider(VectorPainter& paint, const FontAtlas* font, const Slider& s, const PixelRect& r) {
+    // A slider that takes no input is drawn faded, as a disabled button is.
+    const float fade = s.interactable ? 1.0f : 0.5f;
+    bool vertical = s.axis == SliderAxis::Vertical;
+    float across = vertical ? r.width : r.height;
+    if (across <= 0 || (vertical ? r.height : r.width) <= 0) return;
+    float thick = std::max(across * 0.42f, 2.0f);
+    PixelRect track = vertical ? PixelRect{r.x + (r.width - thick) * 0.5f, r.y, thick, r.height}
+                               : PixelRect{r.x, r.y + (r.height - thick) * 0.5f, r.width, thick};
+    paint.roundedRect(track, thick * 0.5f, Paint::flat(withAlpha(s.trackColor, fade)));
+    // Horizontal sliders fill from the left and vertical ones from the bottom,
+    // the opposite ends when reversed: the same ends a fill image grows from.
+    float t = s.normalizedValue();
+    PixelRect filled = filledRect(track, vertical ? FillDirection::Vertical : FillDirection::Horizontal, s.reversed, t);
+    if (filled.width > 0 && filled.height > 0) paint.roundedRect(filled, thick * 0.5f, Paint::flat(withAlpha(s.fillColor, fade)));
+
+    Vec2 at = r.center();
+    if (vertical) at.y = s.reversed ? filled.y + filled.height : filled.y;
+    else at.x = s.reversed ? filled.x : filled.x + filled.width;
+    float knob = across;
+    std::string value = s.valueText();
+    TextBlock block;
+    float width = knob;
+    if (!value.empty() && font) {
+        block = layoutText(*font, value, knob * 0.5f);
+        width = std::max(knob, block.width() + knob * 0.6f);
+    }
+    PixelRect handle = vertical ? PixelRect{at.x - knob * 0.5f, at.y - width * 0.5f, knob, width}
+                                : PixelRect{at.x - width * 0.5f, at.y - knob * 0.5f, width, knob};
+    float alpha = s.handleColor.a * fade;
+    paint.softRect(moved(handle, {0, knob * 0.08f}), knob * 0.5f, knob * 0.3f, {0, 0, 0, 0.28f * alpha});
+    paint.roundedRect(handle, knob * 0.5f, Paint::flat(withAlpha(s.handleColor, fade)));
+    paint.roundedFrame(handle, knob * 0.5f, std::max(knob * 0.04f, 1.0f), Paint::flat({0, 0, 0, 0.18f * alpha}));
+    if (!block.lines.empty()) emitBlock(paint.out(), block, handle, {0, 0}, withAlpha(s.valueColor, fade));
+}
+
+// Clockwise from the top (screen y down), or anticlockwise when reversed.
+void radialFill(VectorPainter& paint, const PixelRect& r, float fill, bool reversed, Color c) {
+    if (c.a <= 0 || fill <= 0) return;
+    Vec2 mid = r.center();
+    float hw = r.width * 0.5f, hh = r.height * 0.5f;
+    auto edge = [&](float a) {
+        float dx = std::sin(a) * (reversed ? -1.0f : 1.0f), dy = -std::cos(a);
+        float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e30f, std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e30f);
+        return Vec2{mid.x + dx * t, mid.y + dy * t};
+    };
+    float end = fill * 2 * kPi;
+    // The rectangle's corners are sampled too, so the fan follows its edges exactly.
+    std::vector<float> angles;
+    constexpr int kSteps = 48;
+    for (int i = 0; i <= kSteps; ++i) angles.push_back(end * static_cast<float>(i) / kSteps);
+    float corner = std::atan2(hw, hh);
+    for (float a : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+        if (a < end) angles.push_back(a);
+    std::sort(angles.begin(), angles.end());
+    for (std::size_t i = 0; i + 1 < angles.size(); ++i) paint.triangle(mid, edge(angles[i]), edge(angles[i + 1]), c);
+}
+
+// The sink of the nearest held button above an object: what a button holds
+// (its label, its icon) goes down with it.
+float inheritedSink(const Object* o, const std::vector<std::pair<const Object*, float>>& sinking) {
+    for (const Object* p = o->parent(); p; p = p->parent())
+        for (const auto& [button, sink] : sinking)
+            if (button == p) return sink;
+    return 0;
+}
+
+}  // namespace
+
+void appendLabel(std::vector<UiVertex>& out, const FontAtlas& font, std::string_view text, const PixelRect& r,
+                 float pixelSize, Color color) {
+    emitBlock(out, layoutText(font, text, pixelSize, r.width), r, {0, 0}, color);
 }
 
 PixelRect filledRect(const PixelRect& r, FillDirection direction, bool reversed, float fill) {
@@ -103,20 +279,41 @@ PixelRect filledRect(const PixelRect& r, FillDirection direction, bool reversed,
 }
 
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out) {
-    Painter paint{out, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
+    VectorPainter paint{out, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
+    std::vector<std::pair<const Object*, float>> sinking;
     for (const UiElement& e : elements) {
         if (!e.layout || !e.object) continue;
         const PixelRect& r = e.placement.rect;
+        float unit = unitScale(e.placement);
+        std::size_t first = out.size();
         if (auto* button = e.object->get<Button>()) {
-            paint.rect(r, button->displayColor());
+            float sink = sinkOf(*button, unit);
+            panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
+            if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
+            if (sink > 0) sinking.emplace_back(e.object, sink);
         } else if (auto* fill = e.object->get<FillImage>()) {
-            if (fill->fillDirection == FillDirection::Radial) paint.radial(r, fill->fill(), fill->fillReversed, fill->color);
-            else paint.rect(filledRect(r, fill->fillDirection, fill->fillReversed, fill->fill()), fill->color);
+            if (fill->fillDirection == FillDirection::Radial) {
+                radialFill(paint, r, fill->fill(), fill->fillReversed, fill->color);
+            } else {
+                PixelRect part = filledRect(r, fill->fillDirection, fill->fillReversed, fill->fill());
+                panel(paint, *fill, part, unit, fill->color, fill->bottomFor(fill->color));
+            }
         } else if (auto* image = e.object->get<Image>()) {
-            paint.rect(r, image->color);
+            if (image->icon != Icon::None) {
+                // An icon's shadow is its own shape, offset (a coin's golds
+                // times a dark shadow colour come out dark).
+                if (image->shadowColor.a > 0)
+                    drawIcon(paint, image->icon, moved(r, image->shadowOffset * unit),
+                             withAlpha(image->shadowColor, image->color.a));
+                drawIcon(paint, image->icon, r, image->color);
+            }
+            else panel(paint, *image, r, unit, image->color, image->bottomFor(image->color));
         }
-        if (auto* s = e.object->get<Slider>()) slider(paint, *s, r);
-        if (auto* text = e.object->get<Text>(); text && font) label(out, *font, *text, e.placement);
+        if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);
+        if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement);
+        if (!sinking.empty())
+            if (float sink = inheritedSink(e.object, sinking); sink > 0)
+                for (std::size_t i = first; i < out.size(); ++i) out[i].y += sink;
     }
 }
 

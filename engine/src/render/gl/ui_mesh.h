@@ -1,9 +1,10 @@
 // The screen-space widgets as one list of textured, coloured triangles, in draw
-// order: images and buttons as rectangles (buttons in their display colour),
-// fill images clipped to their fill, sliders as a filled track and a handle,
-// text labels centred in their rectangles. Everything samples the font atlas
-// (rectangles its white block), so the whole UI is a single draw call.
-// Pure CPU work; sprites are not drawn yet, an image shows its colour.
+// order: images and buttons as panels in their look (buttons in their display
+// colour), icons as vector shapes, fill images clipped to their fill, sliders
+// as a track, a fill and a handle, text labels centred in their rectangles
+// with their outline, shadow and plate. Everything samples the font atlas
+// (shapes its white block), so the whole UI is a single draw call.
+// Pure CPU work; sprites are not drawn yet, an image shows its panel.
 #pragma once
 
 #include <string_view>
@@ -12,18 +13,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_layout.h"
 #include "render/gl/font_atlas.h"
+#include "render/gl/ui_vertex.h"
 
 namespace engine::gfx {
-
-struct UiVertex {
-    float x, y;  // pixels from the top-left corner
-    float u, v;
-    Color color;
-};
-
-// The slider's parts, which no component colours.
-inline constexpr Color kSliderFill{0.35f, 0.75f, 1.0f, 1.0f};
-inline constexpr Color kSliderHandle{1, 1, 1, 1};
 
 // Appends the widgets' triangles to out. Without a font, labels are skipped.
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out);

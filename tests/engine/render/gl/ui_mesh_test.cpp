@@ -1,18 +1,22 @@
 // The widgets as triangles: fills clipped to their amount (radial ones too),
-// buttons in their display colour, sliders' handles at their value, labels
-// centred, all in hierarchy order.
+// buttons in their display colour and look, sliders' handles at their value,
+// labels centred with their decorations, all in hierarchy order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/ui/button.h"
+#include "engine/ui/slider.h"
 #include "render/gl/ui_mesh.h"
 #include "support/test_runtime.h"
+#include "ui_sample.h"
 
 using engine::Color;
 using engine::FillDirection;
 using engine::PixelRect;
 using namespace engine::gfx;
+using test::sample;
 
 namespace {
 
@@ -115,22 +119,43 @@ TEST_F(UiMeshTest, ButtonsDrawInTheirDisplayColourAndWidgetsInOrder) {
     EXPECT_EQ(held[6].color, (Color{0.78f, 0.78f, 0.78f, 1}));
 }
 
-TEST_F(UiMeshTest, SliderHandleSitsAtTheValue) {
+TEST_F(UiMeshTest, SliderHandleSitsAtTheValueAndShowsIt) {
     struct Case {
         std::string fields;
         float x, y;  // the handle's centre
+        float minWidth;  // wider than round when it holds the value
     };
-    const Case cases[] = {{R"("value": 0.25)", 200, 310},
-                          {R"("value": 0.25, "reversed": true)", 400, 310},
-                          {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310}};
+    const Case cases[] = {{R"("value": 0.25)", 200, 310, 20},
+                          {R"("value": 0.25, "reversed": true)", 400, 310, 20},
+                          {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310, 20},
+                          {R"("value": 1, "valueLabel": "percent")", 500, 310, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        auto v = build(widget("Volume", 100, 300, 400, 20, R"({ "class": "Slider", )" + c.fields + " }"));
-        ASSERT_EQ(v.size(), 12u);  // the filled part, then the handle
-        PixelRect handle = bounds({v.begin() + 6, v.end()});
-        EXPECT_NEAR(handle.center().x, c.x, 1e-3f);
-        EXPECT_NEAR(handle.center().y, c.y, 1e-3f);
+        auto v = build(widget("Volume", 100, 300, 400, 20,
+                              R"({ "class": "Slider", "handleColor": [1, 1, 1, 1], )" + c.fields + " }"));
+        // The handle is the only white shape; its feather ring is white too,
+        // half a pixel out on every side, so the centre stays put.
+        std::vector<UiVertex> handle;
+        std::copy_if(v.begin(), v.end(), std::back_inserter(handle),
+                     [](const UiVertex& p) { return p.color.r == 1 && p.color.g == 1 && p.color.b == 1; });
+        ASSERT_FALSE(handle.empty());
+        PixelRect b = bounds(handle);
+        EXPECT_NEAR(b.center().x, c.x, 1e-3f);
+        EXPECT_NEAR(b.center().y, c.y, 1e-3f);
+        EXPECT_NEAR(b.height, 21, 1e-3f);
+        EXPECT_GE(b.width, c.minWidth);
     }
+}
+
+TEST(SliderText, ShowsThePlaceOrTheValue) {
+    engine::Slider s;
+    s.minValue = 10, s.maxValue = 20;
+    s.setValueQuietly(15.4f);
+    EXPECT_EQ(s.valueText(), "");
+    s.valueLabel = engine::SliderLabel::Percent;
+    EXPECT_EQ(s.valueText(), "54%");
+    s.valueLabel = engine::SliderLabel::Number;
+    EXPECT_EQ(s.valueText(), "15");
 }
 
 TEST_F(UiMeshTest, LabelsAreCentredInTheirRectangle) {
@@ -141,4 +166,108 @@ TEST_F(UiMeshTest, LabelsAreCentredInTheirRectangle) {
     EXPECT_NEAR(b.center().y, 150, 8);
     EXPECT_GT(b.height, 20);
     EXPECT_LT(b.height, 40);
+}
+
+TEST_F(UiMeshTest, PanelsTakeTheirLookFromTheSceneFile) {
+    auto v = build(widget("Card", 100, 100, 200, 100,
+                          R"({ "class": "Image", "color": [1, 0, 0, 1], "bottomColor": [0, 0, 1, 1], "cornerRadius": 30,
+                               "outlineColor": [0, 1, 0, 1], "outlineWidth": 4,
+                               "shadowColor": [0, 0, 0, 0.5], "shadowOffset": [0, 20], "shadowBlur": 4 })"));
+    EXPECT_EQ(sample(v, {102, 102}).a, 0) << "corner cut round";
+    Color edge = sample(v, {200, 101.5f}), top = sample(v, {200, 110}), bottom = sample(v, {200, 190});
+    EXPECT_EQ(edge.g, 1);
+    EXPECT_GT(top.r, 0.8f);
+    EXPECT_GT(bottom.b, 0.8f);
+    Color shadow = sample(v, {200, 215});  // below the panel, inside its moved shadow
+    EXPECT_NEAR(shadow.a, 0.5f, 0.01f);
+    EXPECT_EQ(shadow.r, 0);
+
+    // A shade and a derived outline follow the colour, whoever sets it: a
+    // prefab's look stays right on a placement of another colour.
+    v = build(widget("Card", 100, 100, 200, 100,
+                     R"({ "class": "Button", "color": [1, 0, 0, 1], "bottomShade": 0.5, "outlineWidth": 4 })"));
+    find("Ui/Canvas/Card").get<engine::Button>()->color = {0, 1, 0, 1};
+    v.clear();
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), v);
+    EXPECT_NEAR(sample(v, {200, 106}).g, 0.97f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 194}).g, 0.53f, 0.01f);
+    EXPECT_NEAR(sample(v, {200, 101.5f}).g, 0.65f, 0.02f);
+    EXPECT_EQ(sample(v, {200, 101.5f}).r, 0);
+}
+
+TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
+    const std::string label = R"(, "children": [ )" +
+                              widget("Label", 0, 0, 200, 80, R"({ "class": "Text", "text": "GO", "fontSize": 40 })") +
+                              " ] }";
+    auto scene = [&](const std::string& fields) {
+        std::string w = widget("Go", 100, 100, 200, 80,
+                               R"({ "class": "Button", "color": [0.5, 0.5, 0.5, 1], "selectedColor": [1, 1, 0, 1], )" +
+                                   fields + " }");
+        return w.substr(0, w.size() - 2) + label;  // the label as its child
+    };
+    auto plain = build(scene(R"("cornerRadius": 10)"));
+    auto chosen = build(scene(R"("cornerRadius": 10, "selected": true)"));
+    Color ring = sample(chosen, {200, 102});
+    EXPECT_EQ(ring.b, 0);
+    EXPECT_EQ(ring.r, 1);
+    EXPECT_EQ(sample(plain, {200, 102}).b, 0.5f);
+    EXPECT_GT(chosen.size(), plain.size()) << "and the check badge";
+    EXPECT_GT(sample(chosen, {297, 100}).a, 0.9f);
+
+    build(scene(R"("shadowColor": [0, 0, 0, 0.5], "shadowOffset": [0, 10])"));
+    std::vector<UiVertex> up, down;
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), up);
+    find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), down);
+    // The label is the last thing drawn: each of its two letters went down.
+    ASSERT_GT(up.size(), 12u);
+    ASSERT_GT(down.size(), 12u);
+    for (std::size_t i = 1; i <= 12; ++i) EXPECT_NEAR(down[down.size() - i].y - up[up.size() - i].y, 6, 1e-3f);
+    EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
+}
+
+TEST_F(UiMeshTest, LabelsCanHaveAnOutlineAShadowAndAPlate) {
+    auto plain = build(widget("Hint", 100, 100, 600, 100, R"({ "class": "Text", "text": "HI", "fontSize": 40 })"));
+    auto decorated = build(widget("Hint", 100, 100, 600, 100,
+                                  R"({ "class": "Text", "text": "HI", "fontSize": 40, "outlineColor": [0, 0, 0, 1],
+                                       "outlineWidth": 2, "shadowColor": [0, 0, 0, 0.5], "plate": [0, 0, 1, 1],
+                                       "platePadding": [20, 10], "plateRadius": 0 })"));
+    ASSERT_EQ(plain.size(), 2u * 6);
+    // A plate, then the shadow, eight outline copies and the letters.
+    std::vector<UiVertex> plate;
+    std::copy_if(decorated.begin(), decorated.end(), std::back_inserter(plate),
+                 [](const UiVertex& p) { return p.color.b == 1 && p.color.r == 0; });
+    EXPECT_EQ(decorated.size() - plate.size(), 10 * plain.size());
+    // The plate is the text's size plus the padding, centred in the label.
+    PixelRect b = bounds(plate);
+    EXPECT_NEAR(b.center().x, 400, 1);
+    EXPECT_NEAR(b.center().y, 150, 1);
+    EXPECT_LT(b.width, 600);
+    EXPECT_GT(b.width, bounds(plain).width + 40);
+}
+
+TEST_F(UiMeshTest, UnknownIconNamesTheKnownOnes) {
+    build(widget("Coin", 0, 0, 50, 50, R"({ "class": "Image", "icon": "coins" })"));
+    EXPECT_TRUE(log.contains("field Image.icon: expected one of \"none\", \"coin\", \"lock\""));
+    EXPECT_TRUE(log.contains("found \"coins\""));
+}
+
+TEST_F(UiMeshTest, PatternsStayInsideTheirPanelAndBounded) {
+    for (const char* name : {"dots", "stars", "confetti"}) {
+        SCOPED_TRACE(name);
+        for (const char* spacing : {"40", "0.001"}) {
+            auto v = build(widget("Back", 100, 100, 800, 300,
+                                  std::string(R"({ "class": "Image", "color": [0, 0, 1, 1], "cornerRadius": 60, "pattern": ")") +
+                                      name + R"(", "patternColor": [1, 1, 1, 1], "patternSpacing": )" + spacing + " }"));
+            std::size_t shapes = 0;
+            for (const UiVertex& p : v) {
+                if (p.color.r == 0 || p.color.a <= 0) continue;  // the blue panel, or a fading edge
+                ++shapes;
+                EXPECT_TRUE(PixelRect({100, 100, 800, 300}).contains({p.x, p.y}));
+            }
+            EXPECT_GT(shapes, 20u * 3);
+            // A spacing next to nothing still draws a bounded number of shapes.
+            EXPECT_LT(v.size(), 400000u);
+        }
+    }
 }
