@@ -40,7 +40,8 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "Other options:\n"
                  "  --scenes DIR            read scene files from DIR\n"
                  "  --check-scene FILE      validate one scene file and exit\n"
-                 "  --window WxH            the window's size in pixels (default 1280x720), e.g. 390x844\n"
+                 "  --window WxH            the window's size in pixels (default 1280x720), e.g. 390x844;\n"
+                 "                          headless runs lay the screens out for it too\n"
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
                  "  --help                  this text\n\n"
@@ -217,6 +218,11 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     options.firstScene = info.firstScene;
     options.seed = args.seed;
     options.frameStats = args.frameStats;
+    if (args.width > 0) {
+        options.screenWidth = args.width;
+        options.screenHeight = args.height;
+    }
+    options.fontFile = app::fontFile();
     driver::Driver driver(options, stdout);
     return driver.run(script);
 }

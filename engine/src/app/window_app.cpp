@@ -28,8 +28,6 @@ using platform::WindowConfig;
 
 namespace {
 
-std::filesystem::path fontFile() { return assetDir() / "fonts" / "DejaVuSans-Bold.ttf"; }
-
 void reportStats(const WindowHost& host, double seconds) {
     const gfx::FrameStats* s = host.stats();
     double fps = seconds > 0 ? static_cast<double>(host.framesShown()) / seconds : 0;
@@ -101,6 +99,8 @@ std::filesystem::path assetDir() {
     auto installed = besideExecutable("assets");
     return installed.empty() ? std::filesystem::path(PEEKABOO_ASSET_DIR) : installed;
 }
+
+std::filesystem::path fontFile() { return assetDir() / "fonts" / "DejaVuSans-Bold.ttf"; }
 
 namespace {
 
@@ -194,6 +194,7 @@ int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver:
     d.seed = options.seed;
     d.window = true;
     d.windowHost = &window;
+    d.fontFile = fontFile();
     driver::Driver driver(d, out);
     if (!window.error().empty()) {
         std::fprintf(stderr, "error: %s\n", window.error().c_str());

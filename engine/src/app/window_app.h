@@ -30,6 +30,8 @@ inline constexpr const char* kInstallFolder = "peekaboo-house";
 std::filesystem::path besideExecutable(const std::string& folder);
 // Where the fonts are: `assets` beside the executable or installed, else the build's.
 std::filesystem::path assetDir();
+// The font the UI is drawn with.
+std::filesystem::path fontFile();
 
 int playInWindow(const WindowRunOptions& options);
 int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out);

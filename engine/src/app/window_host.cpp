@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "engine/services/device.h"
 #include "engine/ui/pointer_router.h"
+#include "engine/ui/safe_area.h"
 #include "engine/services/test_ad_network.h"
 #include "render/gl/ad_overlay.h"
 #include "render/gl/gl_api.h"
@@ -27,14 +28,16 @@ WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::file
         if (!gfx::gl::load(backend_.glLookup(), error)) throw gfx::GfxError(error);
         renderer_ = std::make_unique<gfx::Renderer>(fontFile);
         if (ads_)
-            renderer_->setOverlay([ads](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
-                gfx::buildAdOverlay(*ads, screen, font, out);
+            renderer_->setOverlay([ads, this](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
+                float ratio = runtime_.system<SafeArea>().pixelsPerCss();
+                gfx::buildAdOverlay(*ads, placeAdUnits(runtime_, screen), screen, ratio, font, out);
             });
     }
 
     auto& router = runtime_.system<PointerRouter>();
     FramebufferSize size = backend_.framebufferSize();
     router.setScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
+    runtime_.system<SafeArea>().setPixelsPerCss(backend_.pixelsPerCss());
     WindowEvents events;
     events.key = [this](Key key, bool down) {
         if (down) runtime_.input().pressKey(key);
@@ -76,7 +79,7 @@ bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
     if (!showing) return false;
     FramebufferSize size = backend_.framebufferSize();
     Vec2 screen{static_cast<float>(size.width), static_cast<float>(size.height)};
-    if (phase == PointerPhase::Down && gfx::adCloseButton(screen).contains(p)) {
+    if (phase == PointerPhase::Down && adCloseButtonRect(screen, runtime_.system<SafeArea>().pixelsPerCss()).contains(p)) {
         // Closing early forfeits a reward; watched through, it pays.
         if (showing->elapsedSeconds >= showing->watchSeconds) ads_->finishShowingAd();
         else ads_->closeShowingAd();
@@ -95,6 +98,9 @@ void WindowHost::render() {
 
 void WindowHost::runFrame(double dt) {
     backend_.pollEvents();
+    // A page zoomed, moved to another screen or drawing fewer pixels for speed
+    // changes its density.
+    runtime_.system<SafeArea>().setPixelsPerCss(backend_.pixelsPerCss());
     drawn_ = false;
     runtime_.frame(dt);
     // Behind a full-screen ad the runtime skips its frame, render step included;

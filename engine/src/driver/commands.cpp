@@ -20,9 +20,15 @@
 #include <string_view>
 
 #include "driver/session.h"
+#include "render/gl/font_atlas.h"
 #include "engine/scene_event.h"
 #include "engine/services/reward_calendar.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/pointer_router.h"
+#include "engine/ui/rect_layout.h"
+#include "engine/ui/safe_area.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_3d.h"
 #include "engine/ui/thumb_stick.h"
@@ -229,6 +235,70 @@ void runScreenshot(Session& session, const Command& c) {
     session.say("screenshot " + file);
 }
 
+// A screenshot's name or a dump's label: letters, digits, - and _.
+bool plainName(const std::string& name) {
+    for (char ch : name)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_')) return false;
+    return !name.empty();
+}
+
+void parseWidgets(const ScriptLine& line, Command& c) {
+    if (line.size() > 2) line.failUsage();
+    if (line.size() == 2) {
+        if (!plainName(line[1])) line.fail("a widgets label is letters, digits, - and _");
+        c.text = line[1];
+    }
+}
+
+std::string pixels(float v) { return std::to_string(std::lround(v)); }
+
+std::string rectWords(const PixelRect& r, char between) {
+    return pixels(r.x) + between + pixels(r.y) + between + pixels(r.width) + between + pixels(r.height);
+}
+
+// The layout dump: a header with the screen's size, one line a widget in draw
+// order, then the ad units. Text lines carry the font size in pixels and the
+// box the letters fill (ink), measured with the game's font.
+void runWidgets(Session& session, const Command& c) {
+    session.needBoot();
+    Runtime& rt = session.runtime();
+    Vec2 screen = rt.system<PointerRouter>().screenSize();
+    session.say("widgets " + pixels(screen.x) + "x" + pixels(screen.y) + (c.text.empty() ? "" : " " + c.text));
+    auto elements = layoutUi(rt, screen);
+    const gfx::FontAtlas* font = session.font();
+    for (const UiElement& e : elements) {
+        if (!e.layout) continue;
+        const PixelRect& r = e.placement.rect;
+        if (!(r.width > 0) || !(r.height > 0)) continue;
+        Object& o = *e.object;
+        std::string line = "widget " + o.path() + " " + rectWords(r, ' ');
+        auto* label = o.get<Text>();
+        if (label && !label->text.empty() && label->color.a > 0) {
+            float size = label->fontSize * e.placement.scale.y;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, " text=%.1f", static_cast<double>(size));
+            line += buf;
+            if (label->caption) line += " caption";
+            if (font) {
+                gfx::TextBlock block = gfx::layoutText(*font, label->text, size, r.width);
+                float w = block.width(), h = block.height();
+                line += " ink=" + rectWords({r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h}, ',');
+            }
+        }
+        auto* image = o.get<Image>();
+        if (image && image->color.a > 0) line += " image";
+        auto* button = o.get<Button>();
+        auto* slider = o.get<Slider>();
+        auto* stick = o.get<ThumbStick>();
+        if ((button && button->canReceive()) || (slider && slider->canReceive()) || (stick && stick->canReceive()))
+            line += " button";
+        if (e.layout->backdrop) line += " backdrop";
+        if (o.get<AdSlot>()) line += " slot";
+        session.say(line);
+    }
+    for (const PlacedAdUnit& ad : placeAdUnits(rt, screen, elements)) session.say("ad " + ad.format + " " + rectWords(ad.rect, ' '));
+}
+
 // --- The table ---------------------------------------------------------------
 
 constexpr CommandEntry kCommands[] = {
@@ -398,9 +468,7 @@ constexpr CommandEntry kCommands[] = {
      "save the window as NAME.png in the data folder (windowed runs)",
      [](const ScriptLine& line, Command& c) {
          line.need(2);
-         for (char ch : line[1])
-             if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'))
-                 line.fail("a screenshot name is letters, digits, - and _");
+         if (!plainName(line[1])) line.fail("a screenshot name is letters, digits, - and _");
          c.text = line[1];
      },
      runScreenshot},
@@ -416,13 +484,16 @@ constexpr CommandEntry kCommands[] = {
              line.fail("stick takes X and Y, each a number from -1 to 1, found \"" + line[1] + " " + line[2] + "\"");
      },
      runStick},
+    {Op::Widgets, "widgets", "widgets [LABEL]",
+     "print every widget on screen and the ad units, in window pixels (LABEL names the screen)", parseWidgets,
+     runWidgets},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Stick) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Widgets) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

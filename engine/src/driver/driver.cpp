@@ -7,6 +7,8 @@
 #include "driver/session.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
+#include "engine/ui/pointer_router.h"
+#include "render/gl/font_atlas.h"
 
 namespace engine::driver {
 namespace {
@@ -39,6 +41,9 @@ Session::Session(DriverOptions options, std::FILE* out)
     runLog_.setRuntime(runtime_.get());
     services_->attach(*runtime_);
     if (options_.windowHost) options_.windowHost->attach(*runtime_);
+    else
+        runtime_->system<PointerRouter>().setScreenSize(
+            {static_cast<float>(options_.screenWidth), static_cast<float>(options_.screenHeight)});
 }
 
 Session::~Session() {
@@ -71,6 +76,18 @@ void Session::runFrames(long long count) {
             if (std::find(heldKeys.begin(), heldKeys.end(), Key::Up) == heldKeys.end()) rt.input().releaseKey(Key::Up);
         }
     }
+}
+
+const gfx::FontAtlas* Session::font() {
+    if (!fontTried_ && !options_.fontFile.empty()) {
+        fontTried_ = true;
+        try {
+            font_ = std::make_unique<gfx::FontAtlas>(gfx::FontAtlas::load(options_.fontFile));
+        } catch (const gfx::FontError& e) {
+            say("warning: " + std::string(e.what()) + "; text is listed without its ink");
+        }
+    }
+    return font_.get();
 }
 
 Object& Session::objectAt(const std::string& path) {

@@ -47,6 +47,10 @@ struct DriverOptions {
     bool window = false;  // screenshots need one
     bool frameStats = false;  // headless: print the run's speed against real time at the end
     DriverWindow* windowHost = nullptr;  // set with window; outlives the driver
+    // The screen headless runs lay out for (a window lays out for its own).
+    int screenWidth = 1280, screenHeight = 720;
+    // The font the `widgets` dump measures text with; none: no ink boxes.
+    std::filesystem::path fontFile;
 };
 
 class Driver {

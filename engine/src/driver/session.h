@@ -15,6 +15,10 @@
 #include "engine/input.h"
 #include "engine/runtime.h"
 
+namespace engine::gfx {
+class FontAtlas;
+}
+
 namespace engine::driver {
 
 class Session {
@@ -33,6 +37,8 @@ public:
     void needBoot() const;
     void runFrames(long long count);
     Object& objectAt(const std::string& path);
+    // The game's font, read at the first call; nullptr when it cannot be had.
+    const gfx::FontAtlas* font();
 
     // The one live component of `type` in the loaded scenes (the active one
     // and Persistent). None or several is an error, worded by
@@ -54,6 +60,8 @@ private:
     RunLog runLog_;
     std::unique_ptr<PlatformServices> services_;
     std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<gfx::FontAtlas> font_;
+    bool fontTried_ = false;
 };
 
 }  // namespace engine::driver

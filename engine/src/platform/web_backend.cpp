@@ -96,6 +96,7 @@ public:
     void setEvents(WindowEvents events) override { events_ = std::move(events); }
 
     FramebufferSize framebufferSize() const override { return size_; }
+    float pixelsPerCss() const override { return cssWidth_ > 0 ? static_cast<float>(size_.width / cssWidth_) : 1.0f; }
     void pollEvents() override {
         // The page delivers its events between frames by itself; what is left
         // is following the window's size, which has no event of its own here.
@@ -223,6 +224,7 @@ private:
         double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio) * renderScale_;
         int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
         int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+        cssWidth_ = cssW;
         if (w == size_.width && h == size_.height) return;
         emscripten_set_canvas_element_size(kCanvas, w, h);
         size_ = {w, h};
@@ -233,6 +235,7 @@ private:
     bool initialised_ = false;
     bool closing_ = false;
     FramebufferSize size_;
+    double cssWidth_ = 0;
     double renderScale_ = 1.0;
     double lastTick_ = 0, averageGap_ = 0, sinceChange_ = 0;
     double secondsBeforeGrow_ = kFirstSecondsBeforeGrow / 2;  // doubled by the first shrink

@@ -59,6 +59,10 @@ public:
     virtual void setEvents(WindowEvents events) = 0;
 
     virtual FramebufferSize framebufferSize() const = 0;
+    // Framebuffer pixels per CSS pixel, the unit ad units are sized in: 1 on
+    // the desktop, the page's device pixel ratio (times its render scale) in a
+    // browser.
+    virtual float pixelsPerCss() const { return 1; }
     virtual void pollEvents() = 0;
     virtual void present() = 0;
     // Frames the display waits between presents: 0 presents at once.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/pref_store.h"
 #include "engine/services/device.h"
@@ -15,6 +16,11 @@
 namespace engine {
 
 class Runtime;
+struct AdUnitView;
+
+// The test network's ad units on screen now, as the layout sees them: banners
+// and MRECs that are shown and filled, and the full-screen ad showing.
+std::vector<AdUnitView> adUnitsOnScreen(const TestAdNetwork& ads);
 
 struct PlatformServices {
     PlatformServices(const std::filesystem::path& dataDir, std::uint64_t seed);

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "engine/object.h"
+#include "engine/ui/safe_area.h"
 
 namespace engine {
 
 PointerHit PointerRouter::hitTest(Vec2 p) const {
     auto elements = layoutUi(runtime_, screen_);
+    // An ad unit lies over the whole game: what is under it takes nothing.
+    for (const PlacedAdUnit& ad : placeAdUnits(runtime_, screen_, elements))
+        if (ad.rect.contains(p)) return {};
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (!it->layout || !it->placement.rect.contains(p)) continue;
         Object& o = *it->object;

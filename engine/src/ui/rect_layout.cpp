@@ -6,6 +6,7 @@
 
 #include "engine/object.h"
 #include "engine/runtime.h"
+#include "engine/ui/safe_area.h"
 
 namespace engine {
 
@@ -22,13 +23,20 @@ ENGINE_REGISTER(RectLayout, Component) {
     c.field("uprightAnchorMax", &RectLayout::uprightAnchorMax);
     c.field("uprightOffset", &RectLayout::uprightOffset);
     c.field("uprightScale", &RectLayout::uprightScale);
+    c.field("backdrop", &RectLayout::backdrop);
 }
 
 namespace {
 
-UiPlacement rootPlacement(const UiRoot& root, Vec2 screen) {
-    float s = root.scaleFactor(screen);
-    return {{0, 0, screen.x, screen.y}, {s, s}};
+// The room the ads leave, on the runtime's screen.
+PixelRect safeRect(Runtime* runtime, Vec2 screen) {
+    if (!runtime) return {0, 0, screen.x, screen.y};
+    return runtime->system<SafeArea>().area(screen);
+}
+
+UiPlacement rootPlacement(const UiRoot& root, Vec2 screen, const PixelRect& area) {
+    float s = root.scaleFactor({area.width, area.height});
+    return {area, {s, s}, {0, 0, screen.x, screen.y}};
 }
 
 // One axis of RectLayout::place: start and length of the widget, and the
@@ -47,31 +55,34 @@ void placeAxis(float parentStart, float parentLength, float anchorMin, float anc
 }
 
 // The placement of o on the screen, or nothing when no UiRoot is above it.
-std::optional<UiPlacement> placementOf(const Object& o, Vec2 screen) {
-    if (auto* root = o.get<UiRoot>()) return rootPlacement(*root, screen);
+std::optional<UiPlacement> placementOf(const Object& o, Vec2 screen, const PixelRect& area) {
+    if (auto* root = o.get<UiRoot>()) return rootPlacement(*root, screen, area);
     if (!o.parent()) return std::nullopt;
-    auto parent = placementOf(*o.parent(), screen);
+    auto parent = placementOf(*o.parent(), screen, area);
     if (!parent) return std::nullopt;
     if (auto* layout = o.get<RectLayout>()) return layout->place(*parent);
     return parent;
 }
 
-void collect(Object& o, const std::optional<UiPlacement>& parent, Vec2 screen, std::vector<UiElement>& out) {
+void collect(Object& o, const std::optional<UiPlacement>& parent, Vec2 screen, const PixelRect& area,
+             std::vector<UiElement>& out) {
     if (o.destroyed() || !o.activeInHierarchy()) return;
     std::optional<UiPlacement> here = parent;
     if (auto* root = o.get<UiRoot>()) {
-        here = rootPlacement(*root, screen);
+        here = rootPlacement(*root, screen, area);
         out.push_back({&o, nullptr, *here});
     } else if (auto* layout = o.get<RectLayout>(); layout && parent) {
         here = layout->place(*parent);
         out.push_back({&o, layout, *here});
     }
-    for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), here, screen, out);
+    for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), here, screen, area, out);
 }
 
 }  // namespace
 
-UiPlacement RectLayout::place(const UiPlacement& parent) const {
+UiPlacement RectLayout::place(const UiPlacement& given) const {
+    UiPlacement parent = given;
+    if (backdrop && given.screen.width > 0 && given.screen.height > 0) parent.rect = given.screen;
     const bool tall = upright && parent.rect.height > parent.rect.width;
     const Vec2 aMin = tall ? uprightAnchorMin : anchorMin, aMax = tall ? uprightAnchorMax : anchorMax;
     const Vec2 shift = tall ? uprightOffset : offset;
@@ -83,6 +94,7 @@ UiPlacement RectLayout::place(const UiPlacement& parent) const {
     placeAxis(parent.rect.y, parent.rect.height, aMin.y, aMax.y, pivot.y, shift.y, size.y, parent.scale.y, local.y,
               out.rect.y, out.rect.height);
     out.scale = {parent.scale.x * std::abs(local.x), parent.scale.y * std::abs(local.y)};
+    out.screen = parent.screen;
     if (fitInParent && out.rect.width > 0 && out.rect.height > 0) {
         float shrink = std::min({1.0f, parent.rect.width / out.rect.width, parent.rect.height / out.rect.height});
         if (shrink < 1) {
@@ -102,10 +114,12 @@ PixelRect RectLayout::screenRect(Vec2 screen) const { return screenPlacement(scr
 
 UiPlacement RectLayout::screenPlacement(Vec2 screen) const {
     const Object& o = object();
+    const PixelRect area = safeRect(Runtime::tryCurrent(), screen);
     std::optional<UiPlacement> parent;
-    if (o.get<UiRoot>()) return *placementOf(o, screen);
-    if (o.parent()) parent = placementOf(*o.parent(), screen);
-    return place(parent.value_or(UiPlacement{{0, 0, screen.x, screen.y}, {1, 1}}));
+    if (o.get<UiRoot>()) return *placementOf(o, screen, area);
+    if (o.parent()) parent = placementOf(*o.parent(), screen, area);
+    const PixelRect whole{0, 0, screen.x, screen.y};
+    return place(parent.value_or(UiPlacement{whole, {1, 1}, whole}));
 }
 
 const UiRoot* RectLayout::root() const {
@@ -116,9 +130,10 @@ const UiRoot* RectLayout::root() const {
 
 std::vector<UiElement> layoutUi(Runtime& runtime, Vec2 screen) {
     std::vector<UiElement> out;
+    const PixelRect area = safeRect(&runtime, screen);
     for (Scene* scene : {runtime.activeScene(), &runtime.persistentScene()}) {
         if (!scene) continue;
-        for (std::size_t i = 0; i < scene->rootCount(); ++i) collect(*scene->root(i), std::nullopt, screen, out);
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) collect(*scene->root(i), std::nullopt, screen, area, out);
     }
     return out;
 }

@@ -8,10 +8,12 @@ namespace engine {
 ENGINE_REGISTER(UiRoot, Component) {
     c.field("referenceResolution", &UiRoot::referenceResolution);
     c.field("scaleMode", &UiRoot::scaleMode);
+    c.field("uprightReference", &UiRoot::uprightReference);
 }
 
 float UiRoot::scaleFactor(Vec2 screen) const {
-    Vec2 ref = referenceResolution;
+    const bool upright = screen.y > screen.x && uprightReference.x > 0 && uprightReference.y > 0;
+    Vec2 ref = upright ? uprightReference : referenceResolution;
     // A reference without area cannot be scaled against: fall back to pixels
     // rather than dividing by zero and losing every widget.
     if (!(ref.x > 0) || !(ref.y > 0)) return 1;

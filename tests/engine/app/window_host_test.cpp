@@ -129,7 +129,7 @@ TEST_F(WindowHostTest, AFullScreenAdTakesThePointerAndItsCloseButtonEndsIt) {
     ads.rewarded.rewardReceived.add([&](const engine::AdReward&, const engine::AdInfo&) { heard.push_back("reward"); });
     ads.rewarded.hidden.add([&](const engine::AdInfo&) { heard.push_back("hidden"); });
     ads.initialise();
-    const engine::Vec2 close = engine::gfx::adCloseButton({1280, 720}).center();
+    const engine::Vec2 close = engine::adCloseButtonRect({1280, 720}, 1).center();
     for (bool watched : {false, true}) {
         SCOPED_TRACE(watched ? "watched through" : "closed early");
         heard.clear();

@@ -34,6 +34,7 @@ TEST(Script, BadLinesNameTheirLine) {
                    Case{"ads banner maybe\n", 1}, Case{"ads interstitial fail\n", 1}, Case{"pref int K 1.5\n", 1},
                    Case{"\n\ncall NoDot\n", 3}, Case{"key down\n", 1}, Case{"frames 2x\n", 1},
                    Case{"screenshot ../x\n", 1}, Case{"network online extra\n", 1},
+                   Case{"widgets a/b\n", 1}, Case{"widgets menu extra\n", 1},
                    // Stretches no run should take, and sizes no int holds.
                    Case{"wait 1e300\n", 1}, Case{"wait 1e17\n", 1}, Case{"wait 86401\n", 1}, Case{"wait nan\n", 1},
                    Case{"frames 5184001\n", 1}, Case{"frames 99999999999999999999\n", 1},

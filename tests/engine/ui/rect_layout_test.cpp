@@ -113,6 +113,7 @@ struct ScaleCase {
     UiScaleMode mode;
     Vec2 screen;
     float expected;
+    Vec2 upright{};  // the root's uprightReference
 };
 
 class ScaleModes : public ::testing::TestWithParam<ScaleCase> {};
@@ -121,6 +122,7 @@ TEST_P(ScaleModes, PixelsPerReferenceUnit) {
     UiRoot root;
     root.referenceResolution = {1920, 1080};
     root.scaleMode = GetParam().mode;
+    root.uprightReference = GetParam().upright;
     EXPECT_NEAR(root.scaleFactor(GetParam().screen), GetParam().expected, 1e-4f);
 }
 
@@ -139,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScaleModes,
                              ScaleCase{UiScaleMode::Fit, {1280, 720}, 0.66667f},
                              ScaleCase{UiScaleMode::Fit, {1024, 768}, 0.53333f},
                              ScaleCase{UiScaleMode::Fit, {390, 844}, 0.36111f},
-                             ScaleCase{UiScaleMode::Fit, {1080, 1600}, 0.83333f}));
+                             ScaleCase{UiScaleMode::Fit, {1080, 1600}, 0.83333f},
+                             // An upright reference of its own: by width on a phone held upright,
+                             // never cut off at the bottom of a squarer tablet (Fit), and no part
+                             // on a landscape screen.
+                             ScaleCase{UiScaleMode::ShorterSide, {390, 844}, 0.54167f, {720, 1280}},
+                             ScaleCase{UiScaleMode::Fit, {768, 1024}, 0.8f, {720, 1280}},
+                             ScaleCase{UiScaleMode::ShorterSide, {844, 390}, 0.36111f, {720, 1280}}));
 
 TEST(ScaleModes, ReferenceWithoutAreaFallsBackToPixels) {
     UiRoot root;

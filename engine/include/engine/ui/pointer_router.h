@@ -5,7 +5,8 @@
 //
 // A press goes to the topmost widget under the pointer that takes it: an
 // interactable button or slider, active in the hierarchy, below an active
-// UiRoot. Widgets that do not take the pointer let it through to what lies
+// UiRoot, and not under an ad unit (engine/ui/safe_area.h): a press on an ad
+// reaches nothing of the game. Widgets that do not take the pointer let it through to what lies
 // beneath, unless their layout blocks the pointer. The widget pressed keeps
 // the pointer until it comes up: a button released over itself clicks, one
 // released anywhere else is released without a click; a slider follows every
@@ -48,7 +49,8 @@ public:
     Vec2 screenSize() const { return screen_; }
     void setScreenSize(Vec2 size) { screen_ = size; }
 
-    // The topmost widget at p that stops the pointer; empty where none does.
+    // The topmost widget at p that stops the pointer; empty where none does
+    // and on an ad unit.
     PointerHit hitTest(Vec2 p) const;
 
     void routePointerDown(Vec2 p, int pointer = 0);

@@ -1,6 +1,7 @@
 // Where a widget sits on the screen. A layout places its object's rectangle
 // inside the rectangle of the nearest ancestor that has a layout (or of the
-// UiRoot above it, which is the whole screen).
+// UiRoot above it, which is the screen's safe area: the screen less the strips
+// the banner ads reserve, see engine/ui/safe_area.h).
 //
 // Coordinates run as the pointer's do: pixels from the top-left corner, y down.
 // Anchors are fractions of the parent rectangle from its top-left corner: equal
@@ -49,6 +50,8 @@ struct PixelRect {
 struct UiPlacement {
     PixelRect rect;
     Vec2 scale{1, 1};
+    // The whole screen, ad strips included, which a backdrop is placed in.
+    PixelRect screen{};
 };
 
 class RectLayout : public Component {
@@ -77,6 +80,10 @@ public:
     Vec2 uprightAnchorMax{0.5f, 0.5f};
     Vec2 uprightOffset{};
     float uprightScale = 1;
+    // Placed against the whole screen, ad strips included, rather than its
+    // parent: a background or dimmer that the ads are drawn over. Everything
+    // else lays out in the safe area (engine/ui/safe_area.h).
+    bool backdrop = false;
 
     // This widget's placement inside its parent's.
     UiPlacement place(const UiPlacement& parent) const;

@@ -41,6 +41,10 @@ public:
     Color plate{0, 0, 0, 0};
     Vec2 platePadding{18, 8};
     float plateRadius = 14;
+
+    // A caption: a short note beside what it names (a counter's unit, a tile's
+    // small print), allowed a smaller size than body text by the layout report.
+    bool caption = false;
 };
 
 }  // namespace engine

@@ -34,8 +34,17 @@ public:
 
     Vec2 referenceResolution{1920, 1080};
     UiScaleMode scaleMode = UiScaleMode::ShorterSide;
+    // The reference on a screen taller than wide (a phone held upright), by
+    // the same scale mode; [0, 0]: referenceResolution there too. A smaller
+    // upright reference makes the same layout larger on a phone: [720, 1280]
+    // by shorterSide scales by width upright, 390 / 720 = 0.54 pixels a unit
+    // at 390 x 844 where the landscape reference gives 0.36, so 32-unit text
+    // reads 17 px instead of 12. Layouts made for landscape then need their
+    // upright placement or fitInParent there (see RectLayout).
+    Vec2 uprightReference{0, 0};
 
-    // Pixels per reference unit on a screen of this size.
+    // Pixels per reference unit on a screen (the safe area the root lays out
+    // in) of this size.
     float scaleFactor(Vec2 screenSize) const;
 };
 

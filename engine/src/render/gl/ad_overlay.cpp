@@ -37,28 +37,15 @@ const char* formatTitle(AdFormat f) {
 
 }  // namespace
 
-float adPixelsPerDp(Vec2 screen) { return std::max(1.0f, std::min(screen.x, screen.y) / 480.0f); }
-
-PixelRect adViewRect(const AdViewState& view, Vec2 screen) {
-    float s = adPixelsPerDp(screen);
-    float w = static_cast<float>(view.widthDp) * s, h = static_cast<float>(view.heightDp) * s;
-    int a = static_cast<int>(view.anchor);
-    float fx = static_cast<float>(a % 3) * 0.5f, fy = static_cast<float>(a / 3) * 0.5f;  // 0, 0.5 or 1 of the free room
-    return {(screen.x - w) * fx, (screen.y - h) * fy, w, h};
-}
-
-PixelRect adCloseButton(Vec2 screen) {
-    float s = adPixelsPerDp(screen);
-    return {screen.x - 120 * s, 16 * s, 104 * s, 40 * s};
-}
-
-void buildAdOverlay(const TestAdNetwork& ads, Vec2 screen, const FontAtlas* font, std::vector<UiVertex>& out) {
+void buildAdOverlay(const TestAdNetwork& ads, const std::vector<PlacedAdUnit>& placed, Vec2 screen,
+                    float pixelsPerCss, const FontAtlas* font, std::vector<UiVertex>& out) {
     Vec2 white = font ? font->whiteUv() : Vec2{0.5f, 0.5f};
-    float s = adPixelsPerDp(screen);
-    for (const AdViewState& view : ads.visibleAdViews()) {
-        PixelRect r = adViewRect(view, screen);
-        rect(out, white, r, view.background.a > 0 ? view.background : kAdBackground);
-        text(out, font, std::string("TEST AD \xC2\xB7 ") + formatTitle(view.format), r, std::min(18 * s, r.height * 0.5f), kLabel);
+    float s = pixelsPerCss;
+    for (const PlacedAdUnit& unit : placed) {
+        if (unit.fullScreen) continue;
+        const PixelRect& r = unit.rect;
+        rect(out, white, r, unit.background.a > 0 ? unit.background : kAdBackground);
+        text(out, font, "TEST AD \xC2\xB7 " + unit.format, r, std::min(18 * s, r.height * 0.5f), kLabel);
     }
     auto showing = ads.showingAd();
     if (!showing) return;
@@ -71,7 +58,7 @@ void buildAdOverlay(const TestAdNetwork& ads, Vec2 screen, const FontAtlas* font
     std::string line = left > 0 ? (rewarded ? "Reward in " : "Ends in ") + std::to_string(static_cast<int>(std::ceil(left))) + " s"
                                 : (rewarded ? "Reward earned: close the ad" : "Close the ad to go on");
     text(out, font, line, {0, screen.y * 0.6f, screen.x, 30 * s}, 20 * s, kWhite);
-    PixelRect close = adCloseButton(screen);
+    PixelRect close = adCloseButtonRect(screen, s);
     rect(out, white, close, kWhite);
     text(out, font, "Close", close, 18 * s, kCover);
 }

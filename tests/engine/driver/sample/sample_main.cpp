@@ -94,6 +94,27 @@ ENGINE_REGISTER(SampleAds, engine::Behaviour) {
     c.op("Show", &SampleAds::Show);
 }
 
+// Puts the test network's banner and MREC on screen, for the layout dump.
+class SampleAdViews : public engine::Behaviour {
+    ENGINE_COMPONENT(SampleAdViews)
+public:
+    SampleAdViews() = default;
+
+    void onCreate() override {
+        auto& ads = engine::Runtime::current().ads();
+        ads.initialise();
+        ads.createBanner("sample-banner", engine::ScreenAnchor::BottomCentre);
+        ads.createMrec("sample-mrec", engine::ScreenAnchor::CentreLeft);
+    }
+    void Banner() { engine::Runtime::current().ads().showBanner("sample-banner"); }
+    void Mrec() { engine::Runtime::current().ads().showMrec("sample-mrec"); }
+};
+
+ENGINE_REGISTER(SampleAdViews, engine::Behaviour) {
+    c.op("Banner", &SampleAdViews::Banner);
+    c.op("Mrec", &SampleAdViews::Mrec);
+}
+
 // Switches scenes for driver scripts.
 class SampleLoader : public engine::Behaviour {
     ENGINE_COMPONENT(SampleLoader)
