@@ -28,6 +28,6 @@ check(intro --noisy 600 300 24)
 # The pause button's purple in the top left corner (beside its label), over the lit house.
 check(seeking --colour 30 30 90 42 130 10)
 # The complete panel's pale pink window, by its right-hand edge.
-check(complete --colour 1247 187 255 244 248 10)
+check(complete --colour 1225 280 255 244 248 10)
 # The race's sky, lit.
 check(race 640 60 450)
