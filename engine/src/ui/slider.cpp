@@ -32,6 +32,8 @@ void FieldCodec<SliderLabel>::read(const FieldSource& v, SliderLabel& out, LoadC
 }
 
 std::string Slider::valueText() const {
+    // A range out to infinity has no place to show.
+    if (!std::isfinite(normalizedValue()) || !std::isfinite(value())) return {};
     switch (valueLabel) {
     case SliderLabel::None: return {};
     case SliderLabel::Percent: return std::to_string(static_cast<int>(std::lround(normalizedValue() * 100))) + "%";

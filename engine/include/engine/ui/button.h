@@ -6,7 +6,7 @@
 // is held and greyed while it is not interactable, so a locked level button
 // reads as locked whatever tint the game gave it. Its look (corners, outline,
 // gradient, shadow) is a panel's; a held button with a shadow also sinks into
-// it, and a selected one (a chosen tab, the quality in use) wears a ring and a
+// it (one without shows a pressed-in rim), and a selected one (a chosen tab, the quality in use) wears a ring and a
 // check mark, so the choice shows in shape and not in colour alone.
 #pragma once
 

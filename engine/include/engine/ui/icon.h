@@ -38,13 +38,22 @@ enum class Icon {
     Plus,
     Clock,
     NoAds,
+    Eye,
+    Trophy,
+    Info,
+    Exit,
+    Menu,
+    Flag,
+    Lightning,
+    Baby,
 };
 
 // In the order of the enum: the name scene files write for each.
-inline constexpr std::array<std::string_view, 27> kIconNames = {
-    "none",  "coin", "lock",   "unlocked", "star",     "check", "cross", "play",      "pause",
-    "gear",  "home", "replay", "next",     "back",     "cart",  "bag",   "gift",      "video",
-    "sound", "mute", "calendar", "hand",   "heart",    "magnifier", "plus", "clock", "noAds",
+inline constexpr std::array<std::string_view, 35> kIconNames = {
+    "none",  "coin", "lock",     "unlocked", "star",  "check",     "cross", "play",  "pause",
+    "gear",  "home", "replay",   "next",     "back",  "cart",      "bag",   "gift",  "video",
+    "sound", "mute", "calendar", "hand",     "heart", "magnifier", "plus",  "clock", "noAds",
+    "eye",   "trophy", "info",   "exit",     "menu",  "flag",      "lightning", "baby",
 };
 
 template <>

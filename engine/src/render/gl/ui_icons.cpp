@@ -154,6 +154,48 @@ void heart(const Box& b, Color c) {
     b.paint.polygon(pts, Paint::flat(c));
 }
 
+// A quadratic curve from a through the pull of c to b, `steps` segments.
+void curve(std::vector<Vec2>& out, const Box& b, Vec2 a, Vec2 c, Vec2 e, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(steps), u = 1 - t;
+        out.push_back(b.p(u * u * a.x + 2 * u * t * c.x + t * t * e.x, u * u * a.y + 2 * u * t * c.y + t * t * e.y));
+    }
+}
+
+void eye(const Box& b, Color c) {
+    std::vector<Vec2> lids;
+    curve(lids, b, {0.12f, 0.5f}, {0.5f, 0.08f}, {0.88f, 0.5f}, 16);
+    curve(lids, b, {0.88f, 0.5f}, {0.5f, 0.92f}, {0.12f, 0.5f}, 16);
+    b.paint.stroke(lids, b.len(0.08f), Paint::flat(c), true, false);
+    b.disc(0.5f, 0.5f, 0.15f, c);
+}
+
+void trophy(const Box& b, Color c) {
+    b.arc(0.27f, 0.3f, 0.12f, 0.5f * kPi, 1.5f * kPi, 0.07f, c);
+    b.arc(0.73f, 0.3f, 0.12f, -0.5f * kPi, 0.5f * kPi, 0.07f, c);
+    std::vector<Vec2> bowl{b.p(0.23f, 0.12f), b.p(0.77f, 0.12f)};
+    for (int i = 1; i < 16; ++i) {
+        float t = kPi * static_cast<float>(i) / 16;
+        bowl.push_back(b.p(0.5f + 0.27f * std::cos(t), 0.14f + 0.42f * std::sin(t)));
+    }
+    b.paint.polygon(bowl, Paint::flat(c));
+    b.roundRect(0.45f, 0.5f, 0.55f, 0.76f, 0.0f, c);
+    b.roundRect(0.32f, 0.74f, 0.68f, 0.84f, 0.03f, c);
+    b.roundRect(0.25f, 0.84f, 0.75f, 0.93f, 0.03f, c);
+}
+
+void baby(const Box& b, Color c) {
+    Color detail = shade(c);
+    b.disc(0.5f, 0.56f, 0.37f, c);
+    b.disc(0.13f, 0.56f, 0.08f, c);
+    b.disc(0.87f, 0.56f, 0.08f, c);
+    // A curl of hair on top, the eyes and a smile.
+    b.arc(0.46f, 0.16f, 0.08f, -0.2f * kPi, 1.1f * kPi, 0.06f, c);
+    b.disc(0.37f, 0.52f, 0.05f, detail);
+    b.disc(0.63f, 0.52f, 0.05f, detail);
+    b.arc(0.5f, 0.62f, 0.12f, 0.2f * kPi, 0.8f * kPi, 0.05f, detail);
+}
+
 }  // namespace
 
 void drawIcon(VectorPainter& paint, Icon icon, const PixelRect& r, Color c) {
@@ -263,6 +305,29 @@ void drawIcon(VectorPainter& paint, Icon icon, const PixelRect& r, Color c) {
         b.ring(0.5f, 0.5f, 0.4f, 0.09f, c);
         b.line({{0.5f, 0.26f}, {0.5f, 0.5f}, {0.67f, 0.6f}}, 0.08f, c);
         break;
+    case Icon::Eye: eye(b, c); break;
+    case Icon::Trophy: trophy(b, c); break;
+    case Icon::Info:
+        b.ring(0.5f, 0.5f, 0.42f, 0.09f, c);
+        b.disc(0.5f, 0.3f, 0.065f, c);
+        b.roundRect(0.445f, 0.42f, 0.555f, 0.75f, 0.04f, c);
+        break;
+    case Icon::Exit:
+        b.line({{0.5f, 0.14f}, {0.16f, 0.14f}, {0.16f, 0.86f}, {0.5f, 0.86f}}, 0.1f, c);
+        b.line({{0.36f, 0.5f}, {0.7f, 0.5f}}, 0.1f, c);
+        b.fill({{0.66f, 0.3f}, {0.93f, 0.5f}, {0.66f, 0.7f}}, c);
+        break;
+    case Icon::Menu:
+        for (float y : {0.2f, 0.45f, 0.7f}) b.roundRect(0.14f, y, 0.86f, y + 0.11f, 0.055f, c);
+        break;
+    case Icon::Flag:
+        b.line({{0.2f, 0.1f}, {0.2f, 0.92f}}, 0.08f, c);
+        b.fill({{0.24f, 0.13f}, {0.5f, 0.08f}, {0.86f, 0.17f}, {0.86f, 0.53f}, {0.5f, 0.45f}, {0.24f, 0.5f}}, c);
+        break;
+    case Icon::Lightning:
+        b.fill({{0.6f, 0.04f}, {0.2f, 0.57f}, {0.46f, 0.57f}, {0.38f, 0.96f}, {0.8f, 0.4f}, {0.54f, 0.4f}, {0.66f, 0.04f}}, c);
+        break;
+    case Icon::Baby: baby(b, c); break;
     case Icon::NoAds:
         camera(Box{paint, b.p(0.24f, 0.24f), b.len(0.52f)}, c);
         b.ring(0.5f, 0.5f, 0.42f, 0.09f, c);

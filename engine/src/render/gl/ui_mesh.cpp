@@ -22,6 +22,11 @@ float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place
 
 PixelRect moved(PixelRect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
 
+// A length from a scene file, in pixels, kept within reach of its widget: the
+// largest numbers a file may write overflow to infinity once scaled, and
+// infinite offsets make shapes of undefined corners.
+float within(float v, float most) { return v > -most && v < most ? v : (v >= most ? most : (v <= -most ? -most : 0)); }
+
 // True when the square of side `side` centred on p lies inside the rounded
 // rectangle.
 bool squareInside(Vec2 p, float side, const PixelRect& r, float radius) {
@@ -53,6 +58,7 @@ void pattern(VectorPainter& paint, const PanelLook& look, const PixelRect& face,
     // number of shapes.
     constexpr float kMostShapes = 1500;
     float cells = (face.width / step + 1) * (face.height / step + 1);
+    if (!std::isfinite(cells)) return;
     if (cells > kMostShapes) step *= std::sqrt(cells / kMostShapes);
     static constexpr Color kConfetti[] = {{1.0f, 0.5f, 0.68f, 1}, {1.0f, 0.78f, 0.24f, 1}, {0.45f, 0.78f, 1.0f, 1},
                                           {0.6f, 0.85f, 0.45f, 1}, {0.75f, 0.55f, 0.95f, 1}};
@@ -95,9 +101,10 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
     float radius = std::min(look.cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
     PixelRect face = moved(r, {0, sink});
     if (look.shadowColor.a > 0) {
-        Vec2 off = look.shadowOffset * unit;
+        float reach = r.width + r.height;
+        Vec2 off{within(look.shadowOffset.x * unit, reach), within(look.shadowOffset.y * unit, reach)};
         off.y = std::max(off.y - sink, 0.0f);
-        float blur = look.shadowBlur * unit;
+        float blur = within(look.shadowBlur * unit, reach);
         // The shadow's solid middle is its rectangle shrunk by half the blur;
         // moved by no more than that it stays under the face, which hides it
         // when opaque.
@@ -116,9 +123,9 @@ void panel(VectorPainter& paint, const PanelLook& look, const PixelRect& r, floa
 }
 
 // How far a held button's face sinks into its shadow.
-float sinkOf(const Button& b, float unit) {
+float sinkOf(const Button& b, float unit, const PixelRect& r) {
     if (!b.held() || b.shadowColor.a <= 0 || b.shadowOffset.y <= 0) return 0;
-    return b.shadowOffset.y * unit * 0.6f;
+    return within(b.shadowOffset.y * unit * 0.6f, r.height * 0.5f);
 }
 
 void selection(VectorPainter& paint, const Button& b, const PixelRect& face, float unit) {
@@ -166,21 +173,25 @@ void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const 
     if (text.text.empty() || text.color.a <= 0) return;
     const PixelRect& r = place.rect;
     float unit = unitScale(place);
-    TextBlock block = layoutText(font, text.text, text.fontSize * place.scale.y, r.width);
+    float pixels = text.fontSize * place.scale.y;
+    TextBlock block = layoutText(font, text.text, pixels, r.width);
+    float reach = r.width + r.height + pixels;
     if (text.plate.a > 0 && !block.lines.empty()) {
-        float w = block.width() + 2 * text.platePadding.x * unit, h = block.height() + 2 * text.platePadding.y * unit;
-        float x = lineLeft(r, block.width(), text.align) - text.platePadding.x * unit;
+        Vec2 pad{within(text.platePadding.x * unit, reach), within(text.platePadding.y * unit, reach)};
+        float w = block.width() + 2 * pad.x, h = block.height() + 2 * pad.y;
+        float x = lineLeft(r, block.width(), text.align) - pad.x;
         PixelRect plate{x, r.y + (r.height - h) * 0.5f, w, h};
         float radius = std::min(text.plateRadius * unit, std::min(w, h) * 0.5f);
         paint.roundedRect(plate, radius, Paint::flat(withAlpha(text.plate, text.color.a)));
     }
     std::vector<UiVertex>& out = paint.out();
     if (text.shadowColor.a > 0)
-        emitBlock(out, block, r, text.shadowOffset * unit, withAlpha(text.shadowColor, text.color.a), text.align);
+        emitBlock(out, block, r, {within(text.shadowOffset.x * unit, reach), within(text.shadowOffset.y * unit, reach)},
+                  withAlpha(text.shadowColor, text.color.a), text.align);
     if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
         // Copies of the letters around a circle make the outline; more of them
         // for a wider one, so its edge stays round.
-        float w = std::max(text.outlineWidth * unit, 0.5f);
+        float w = std::max(within(text.outlineWidth * unit, pixels), 0.5f);
         int copies = w > 2.5f ? 16 : 8;
         Color c = withAlpha(text.outlineColor, text.color.a);
         for (int i = 0; i < copies; ++i) {
@@ -287,8 +298,14 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
         float unit = unitScale(e.placement);
         std::size_t first = out.size();
         if (auto* button = e.object->get<Button>()) {
-            float sink = sinkOf(*button, unit);
+            float sink = sinkOf(*button, unit, r);
             panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
+            // Without a shadow to sink into, a held button shows a pressed-in rim.
+            if (button->held() && sink == 0) {
+                float radius = std::min(button->cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
+                Color rim = PanelLook::shaded(button->displayColor(), 0.35f);
+                paint.roundedFrame(r, std::max(radius, 0.0f), std::max(4 * unit, 1.5f), Paint::flat(withAlpha(rim, 0.7f)));
+            }
             if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
             if (sink > 0) sinking.emplace_back(e.object, sink);
         } else if (auto* fill = e.object->get<FillImage>()) {
@@ -303,7 +320,9 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
                 // An icon's shadow is its own shape, offset (a coin's golds
                 // times a dark shadow colour come out dark).
                 if (image->shadowColor.a > 0)
-                    drawIcon(paint, image->icon, moved(r, image->shadowOffset * unit),
+                    drawIcon(paint, image->icon,
+                             moved(r, {within(image->shadowOffset.x * unit, r.width + r.height),
+                                       within(image->shadowOffset.y * unit, r.width + r.height)}),
                              withAlpha(image->shadowColor, image->color.a));
                 drawIcon(paint, image->icon, r, image->color);
             }

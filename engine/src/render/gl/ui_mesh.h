@@ -1,6 +1,7 @@
 // The screen-space widgets as one list of textured, coloured triangles, in draw
 // order: images and buttons as panels in their look (buttons in their display
-// colour), icons as vector shapes, fill images clipped to their fill, sliders
+// colour, held ones sunk or rimmed, selected ones ringed), icons as vector
+// shapes, fill images clipped to their fill, sliders
 // as a track, a fill and a handle, text labels centred in their rectangles
 // with their outline, shadow and plate. Everything samples the font atlas
 // (shapes its white block), so the whole UI is a single draw call.

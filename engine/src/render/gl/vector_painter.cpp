@@ -69,8 +69,10 @@ std::vector<Vec2> moved(std::span<const Vec2> pts, const std::vector<Vec2>& norm
 }
 
 int arcSteps(float radius, float sweep) {
-    int n = static_cast<int>(std::ceil(std::abs(sweep) * std::max(radius, 1.0f) / 3.5f));
-    return std::clamp(n, 6, 128);
+    float n = std::ceil(std::abs(sweep) * std::clamp(radius, 1.0f, 1e6f) / 3.5f);
+    // Compared before converting: an endless or undefined size is no count.
+    if (!(n > 6)) return 6;
+    return n < 128 ? static_cast<int>(n) : 128;
 }
 
 std::vector<Vec2> circleLoop(Vec2 c, float r) {
@@ -93,8 +95,9 @@ Color Paint::at(float y) const {
 }
 
 int cornerPoints(float radius) {
-    if (radius <= 0) return 2;
-    return std::clamp(static_cast<int>(std::ceil(std::sqrt(radius) * 2.0f)) + 1, 3, 24);
+    if (!(radius > 0)) return 2;
+    float n = std::ceil(std::sqrt(std::min(radius, 1e6f)) * 2.0f) + 1;
+    return n < 24 ? std::max(static_cast<int>(n), 3) : 24;
 }
 
 std::vector<Vec2> roundedRectLoop(const PixelRect& r, float radius, float grow, int perCorner) {

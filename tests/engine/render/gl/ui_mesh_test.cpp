@@ -224,6 +224,13 @@ TEST_F(UiMeshTest, SelectedButtonsWearARingAndHeldOnesSinkWithTheirLabel) {
     ASSERT_GT(down.size(), 12u);
     for (std::size_t i = 1; i <= 12; ++i) EXPECT_NEAR(down[down.size() - i].y - up[up.size() - i].y, 6, 1e-3f);
     EXPECT_EQ(sample(down, {200, 103}).a, 0) << "the face left its top edge";
+
+    // With no shadow to sink into, the held face shows a darker rim instead.
+    build(scene(R"("cornerRadius": 10)"));
+    find("Ui/Canvas/Go").get<engine::Button>()->pointerDown();
+    std::vector<UiVertex> held;
+    buildUiMesh(engine::layoutUi(*rt, {1000, 500}), &font(), held);
+    EXPECT_LT(sample(held, {200, 102}).r, sample(held, {200, 120}).r - 0.1f);
 }
 
 TEST_F(UiMeshTest, LabelsCanHaveAnOutlineAShadowAndAPlate) {
@@ -270,4 +277,27 @@ TEST_F(UiMeshTest, PatternsStayInsideTheirPanelAndBounded) {
             EXPECT_LT(v.size(), 400000u);
         }
     }
+}
+
+// The largest lengths a scene file may write overflow once scaled: the looks
+// they set stay drawable and small, never a count the file can run away with.
+TEST_F(UiMeshTest, HugeLengthsStayBounded) {
+    const std::string huge = "3e38";
+    auto v = build(widget("Card", 0, 0, 200, 100,
+                          R"({ "class": "Button", "cornerRadius": )" + huge + R"(, "outlineWidth": )" + huge +
+                              R"(, "shadowColor": [0, 0, 0, 1], "shadowBlur": )" + huge + R"(, "shadowOffset": [0, )" + huge +
+                              R"(], "pattern": "stars", "patternSize": )" + huge + R"(, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Tiny", 0, 200, 300, 100,
+                          R"({ "class": "Image", "pattern": "dots", "patternSize": 1e-300, "patternSpacing": 1e-30 })") +
+                   ", " +
+                   widget("Volume", 0, 300, 200, 20,
+                          R"({ "class": "Slider", "maxValue": )" + huge + R"(, "value": 5, "valueLabel": "percent" })") +
+                   ", " +
+                   widget("Hint", 0, 400, 200, 50,
+                          R"({ "class": "Text", "text": "HI", "outlineColor": [0, 0, 0, 1], "outlineWidth": )" + huge +
+                              R"(, "plate": [0, 0, 0, 1], "platePadding": [)" + huge + ", " + huge + R"(], "plateRadius": )" + huge + " }"));
+    ASSERT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_LT(v.size(), 200000u);
+    EXPECT_GT(sample(v, {100, 50}).a, 0.9f) << "the button itself is still drawn";
 }
