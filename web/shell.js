@@ -8,6 +8,8 @@
 //                              0 for an object without a layout
 //                              (e.g. "MainMenu/MainMenuPanel/PlayButton")
 //   peekaboo.widgetText(path)  the label of the text widget there ('' if none)
+//   peekaboo.adUnits()         the ad units on screen, in CSS pixels of the
+//                              page: [{format, x, y, width, height}]
 //   peekaboo.frames            frames the game has run
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
@@ -43,6 +45,20 @@
     },
     audioStates() {
       return contexts.map((c) => c.state);
+    },
+    adUnits() {
+      if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
+      const text = Module.ccall('peekaboo_ad_units', 'string', [], []);
+      const box = canvas.getBoundingClientRect();
+      const sx = canvas.width ? box.width / canvas.width : 1;
+      const sy = canvas.height ? box.height / canvas.height : 1;
+      return text
+        .split('\n')
+        .filter((line) => line)
+        .map((line) => {
+          const [format, x, y, w, h] = line.split(' ');
+          return { format, x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
+        });
     },
     widgetText(path) {
       if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;

@@ -1,6 +1,7 @@
 // What the page's tests and tools read of the running game (web/shell.js wraps
-// these as peekaboo.widgetRect(path) and peekaboo.widgetText(path)). They read
-// the game's objects, so they live with the app, not with the canvas backend.
+// these as peekaboo.widgetRect(path), peekaboo.widgetText(path) and
+// peekaboo.adUnits()). They read the game's objects, so they live with the
+// app, not with the canvas backend.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/ui/pointer_router.h"
 #include "engine/ui/rect_layout.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/text.h"
 
 // For the page's tests and tools (web/shell.js wraps it as
@@ -46,5 +48,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_widget_text(const char* pat
     const engine::Text* label = o ? o->get<engine::Text>() : nullptr;
     if (!label) return nullptr;
     out = label->text;
+    return out.c_str();
+}
+
+// The ad units on screen (peekaboo.adUnits()), one a line, "FORMAT X Y W H" in
+// canvas pixels, as the driver's widgets dump lists them. Valid until the next
+// call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_ad_units() {
+    static std::string out;
+    out.clear();
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    if (!rt) return out.c_str();
+    engine::Vec2 screen = rt->system<engine::PointerRouter>().screenSize();
+    for (const engine::PlacedAdUnit& ad : engine::placeAdUnits(*rt, screen)) {
+        const engine::PixelRect& r = ad.rect;
+        out += ad.format + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+               std::to_string(r.height) + "\n";
+    }
     return out.c_str();
 }

@@ -79,7 +79,8 @@ bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
     if (!showing) return false;
     FramebufferSize size = backend_.framebufferSize();
     Vec2 screen{static_cast<float>(size.width), static_cast<float>(size.height)};
-    if (phase == PointerPhase::Down && adCloseButtonRect(screen, runtime_.system<SafeArea>().pixelsPerCss()).contains(p)) {
+    PixelRect close = adCloseButtonRect(screen, runtime_.system<SafeArea>().pixelsPerCss());
+    if (phase == PointerPhase::Down && close.contains(p)) {
         // Closing early forfeits a reward; watched through, it pays.
         if (showing->elapsedSeconds >= showing->watchSeconds) ads_->finishShowingAd();
         else ads_->closeShowingAd();

@@ -296,7 +296,8 @@ void runWidgets(Session& session, const Command& c) {
         if (o.get<AdSlot>()) line += " slot";
         session.say(line);
     }
-    for (const PlacedAdUnit& ad : placeAdUnits(rt, screen, elements)) session.say("ad " + ad.format + " " + rectWords(ad.rect, ' '));
+    for (const PlacedAdUnit& ad : placeAdUnits(rt, screen, elements))
+        session.say("ad " + ad.format + " " + rectWords(ad.rect, ' '));
 }
 
 // --- The table ---------------------------------------------------------------

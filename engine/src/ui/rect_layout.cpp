@@ -22,6 +22,7 @@ ENGINE_REGISTER(RectLayout, Component) {
     c.field("uprightAnchorMin", &RectLayout::uprightAnchorMin);
     c.field("uprightAnchorMax", &RectLayout::uprightAnchorMax);
     c.field("uprightOffset", &RectLayout::uprightOffset);
+    c.field("uprightSize", &RectLayout::uprightSize);
     c.field("uprightScale", &RectLayout::uprightScale);
     c.field("backdrop", &RectLayout::backdrop);
 }
@@ -86,12 +87,14 @@ UiPlacement RectLayout::place(const UiPlacement& given) const {
     const bool tall = upright && parent.rect.height > parent.rect.width;
     const Vec2 aMin = tall ? uprightAnchorMin : anchorMin, aMax = tall ? uprightAnchorMax : anchorMax;
     const Vec2 shift = tall ? uprightOffset : offset;
+    const bool resized = tall && !std::isnan(uprightSize.x) && !std::isnan(uprightSize.y);
+    const Vec2 extent = resized ? uprightSize : size;
     Vec3 local = object().localScale();
     if (tall) local = local * uprightScale;
     UiPlacement out;
-    placeAxis(parent.rect.x, parent.rect.width, aMin.x, aMax.x, pivot.x, shift.x, size.x, parent.scale.x, local.x,
+    placeAxis(parent.rect.x, parent.rect.width, aMin.x, aMax.x, pivot.x, shift.x, extent.x, parent.scale.x, local.x,
               out.rect.x, out.rect.width);
-    placeAxis(parent.rect.y, parent.rect.height, aMin.y, aMax.y, pivot.y, shift.y, size.y, parent.scale.y, local.y,
+    placeAxis(parent.rect.y, parent.rect.height, aMin.y, aMax.y, pivot.y, shift.y, extent.y, parent.scale.y, local.y,
               out.rect.y, out.rect.height);
     out.scale = {parent.scale.x * std::abs(local.x), parent.scale.y * std::abs(local.y)};
     out.screen = parent.screen;

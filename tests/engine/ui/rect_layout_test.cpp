@@ -81,9 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "uprightAnchorMin": [0.5, 0.2], "uprightAnchorMax": [0.5, 0.2],
                         "uprightOffset": [0, 30], "uprightScale": 2 } ] })",
                    {92, 490, 200, 100}, {226.667f, 209.333f, 266.667f, 133.333f}},
+        LayoutCase{"an upright size of its own where the parent is taller than wide",
+                   R"({ "name": "W", "components": [ { "class": "RectLayout", "size": [200, 100], "upright": true,
+                        "uprightSize": [600, 300] } ] })",
+                   {860, 490, 200, 100}, {160, 540, 400, 200}},
         LayoutCase{"upright anchors unused unless asked for",
                    R"({ "name": "W", "components": [ { "class": "RectLayout", "size": [200, 100],
-                        "uprightAnchorMin": [0, 0], "uprightAnchorMax": [0, 0], "uprightScale": 3 } ] })",
+                        "uprightAnchorMin": [0, 0], "uprightAnchorMax": [0, 0], "uprightSize": [9, 9],
+                        "uprightScale": 3 } ] })",
                    {860, 490, 200, 100}, {293.333f, 606.667f, 133.333f, 66.667f}}));
 
 class Nesting : public test::RuntimeTest {};

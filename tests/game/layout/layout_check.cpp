@@ -1,12 +1,15 @@
 // The layout report: reads driver output holding `widgets` dumps (files named
 // on the command line, or standard input) and prints every broken layout rule
 // with its screen, size and widget path. Exits 1 when there is any.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "layout_rules.h"
 
@@ -31,6 +34,16 @@ int main(int argc, char** argv) {
     for (const auto& s : screens)
         for (auto& p : layout::check(s)) problems.push_back(std::move(p));
     for (const auto& p : problems) std::printf("%s\n", layout::describe(p).c_str());
+    // The tally by screen, in walk order: where the work is.
+    std::vector<std::pair<std::string, std::size_t>> tally;
+    for (const auto& p : problems) {
+        if (p.screen.empty()) continue;
+        auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == p.screen; });
+        if (it == tally.end()) tally.emplace_back(p.screen, 1);
+        else ++it->second;
+    }
+    if (!tally.empty()) std::printf("\nby screen:\n");
+    for (const auto& [screen, n] : tally) std::printf("  %-28s %zu\n", screen.c_str(), n);
     std::printf("%zu problem%s on %zu screen%s\n", problems.size(), problems.size() == 1 ? "" : "s", screens.size(),
                 screens.size() == 1 ? "" : "s");
     if (screens.empty()) {

@@ -6,11 +6,11 @@
 // A press goes to the topmost widget under the pointer that takes it: an
 // interactable button or slider, active in the hierarchy, below an active
 // UiRoot, and not under an ad unit (engine/ui/safe_area.h): a press on an ad
-// reaches nothing of the game. Widgets that do not take the pointer let it through to what lies
-// beneath, unless their layout blocks the pointer. The widget pressed keeps
-// the pointer until it comes up: a button released over itself clicks, one
-// released anywhere else is released without a click; a slider follows every
-// move, and so does a stick. Each pointer (finger) is routed on its own, and a
+// reaches nothing of the game. Widgets that do not take the pointer let it
+// through to what lies beneath, unless their layout blocks the pointer. The
+// widget pressed keeps the pointer until it comes up: a button released over
+// itself clicks, one released anywhere else is released without a click; a
+// slider follows every move, and so does a stick. Each pointer (finger) is routed on its own, and a
 // widget held by one finger is that finger's until it lifts: a thumb on the
 // stick and another on the Search or run button both work, and a second finger
 // landing on a held widget takes nothing from the first. Pointer ids are those

@@ -24,6 +24,7 @@
 // and receive the pointer.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "engine/component.h"
@@ -73,12 +74,14 @@ public:
     bool fitInParent = false;
     // A second placement for a parent taller than wide (a phone held upright),
     // where a layout made for landscape has no room at the sides: with
-    // `upright` set, these anchors and offset replace the others there, and
-    // uprightScale multiplies the widget's scale.
+    // `upright` set, these anchors and offset replace the others there,
+    // uprightSize (when a scene sets it) replaces the size, and uprightScale
+    // multiplies the widget's scale.
     bool upright = false;
     Vec2 uprightAnchorMin{0.5f, 0.5f};
     Vec2 uprightAnchorMax{0.5f, 0.5f};
     Vec2 uprightOffset{};
+    Vec2 uprightSize{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     float uprightScale = 1;
     // Placed against the whole screen, ad strips included, rather than its
     // parent: a background or dimmer that the ads are drawn over. Everything
