@@ -1,6 +1,7 @@
 # Tests of the race mini-games.
 peekaboo_tests(race_tests
   ../race-input/RapidInputDemo_test.cpp
+  ../race-input/RaceTapKeys_test.cpp
   Tamsel_RunnerMager_test.cpp
   Tamsel_TrackRaceManger_test.cpp
   ../Tamsel_ClimbRaceManger_test.cpp
