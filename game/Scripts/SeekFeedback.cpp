@@ -13,6 +13,7 @@ ENGINE_REGISTER(SeekFeedback, engine::Behaviour) {
     c.field("turnUsed", &SeekFeedback::turnUsed);
     c.field("turnUsedWorld", &SeekFeedback::turnUsedWorld);
     c.field("turnsPulse", &SeekFeedback::turnsPulse);
+    c.field("noTurnsLeft", &SeekFeedback::noTurnsLeft);
 }
 
 std::string foundMessage(int found, int total) {
@@ -48,9 +49,13 @@ void SeekFeedback::onFrame() {
     }
     // A revive gives the turns back: the counter falls, and that is no wrong guess.
     if (e.failedTurns > failed_) {
-        show(turnUsed.get());
         show(turnUsedWorld.get());
-        show(turnsPulse.get());
+        if (e.failedTurns >= e.totalFailTurns && noTurnsLeft) {
+            show(noTurnsLeft.get());
+        } else {
+            show(turnUsed.get());
+            show(turnsPulse.get());
+        }
     }
     found_ = e.currentBabyFind;
     failed_ = e.failedTurns;

@@ -21,6 +21,9 @@ public:
     engine::Ref<engine::Object> turnUsed;    // "-1 turn" beside the turns counter (a Popup)
     engine::Ref<engine::Object> turnUsedWorld;  // the same over the parent's head (a Popup)
     engine::Ref<engine::Object> turnsPulse;  // the turns counter, popped at a wrong guess
+    // Shown instead of "-1 turn" by the counter when the guess was the last one
+    // allowed: the counters leave with the controls, and the level is lost.
+    engine::Ref<engine::Object> noTurnsLeft;
 
     void onStart() override;
     void onFrame() override;
