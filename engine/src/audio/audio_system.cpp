@@ -5,12 +5,15 @@
 #include <stdexcept>
 
 #include "engine/audio/sound_source.h"
+#include "engine/object.h"
+#include "engine/render/camera_view.h"
+#include "engine/render/render_world.h"
 
 namespace engine {
 
-AudioSystem::AudioSystem(Runtime& runtime) : backend_(std::make_unique<NullAudioBackend>()) {
+AudioSystem::AudioSystem(Runtime& runtime) : backend_(std::make_unique<NullAudioBackend>()), runtime_(runtime) {
     backend_->open();
-    backend_->setListenerGain(listener_);
+    backend_->setListenerGain(volume_);
     runtime.addDeviceTick([this](double seconds) { tick(seconds); });
 }
 
@@ -21,8 +24,8 @@ AudioSystem::~AudioSystem() {
 
 void AudioSystem::setListenerVolume(float volume) {
     if (!std::isfinite(volume)) throw std::invalid_argument("the listener volume must be a number within 0..1");
-    listener_ = std::clamp(volume, 0.0f, 1.0f);
-    backend_->setListenerGain(listener_);
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    backend_->setListenerGain(volume_);
 }
 
 bool AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
@@ -36,7 +39,7 @@ bool AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
         backend_ = std::make_unique<NullAudioBackend>();
         backend_->open();
     }
-    backend_->setListenerGain(listener_);
+    backend_->setListenerGain(volume_);
     for (SoundSource* s : sources_) s->revoice();
     return opened;
 }
@@ -67,8 +70,31 @@ const SoundClip* AudioSystem::findClip(std::string_view name) const {
 
 void AudioSystem::tick(double seconds) {
     if (suspended_ || !(seconds > 0)) return;
-    // Advancing calls no game code, so the list holds still meanwhile.
+    followCamera();
+    // Placing and advancing call no game code, so the list holds still meanwhile.
+    placeSources();
     for (SoundSource* s : sources_) s->advance(seconds);
+    backend_->advance(seconds);
+}
+
+void AudioSystem::followCamera() {
+    const CameraView* camera = runtime_.system<RenderWorld>().activeCamera();
+    if (!camera) {
+        listener_.placed = false;
+        return;
+    }
+    const Object& eye = camera->object();
+    listener_ = {true, eye.position(), eye.right()};
+}
+
+void AudioSystem::setListener(Listener listener) {
+    listener_ = listener;
+    placeSources();
+}
+
+void AudioSystem::placeSources() {
+    for (SoundSource* s : sources_)
+        if (s->place()) s->applyGain();
 }
 
 std::size_t AudioSystem::playingCount() const {

@@ -25,8 +25,10 @@ constexpr std::array<Recipe, 13> kRecipes = {{
     {"music_menu", true, 0.7f, menuMusic},
     {"music_gameplay", true, 0.7f, gameplayMusic},
     {"ui_click", false, 0.6f, click},
-    {"jingle_level_complete", false, 0.8f, levelComplete},
-    {"jingle_level_fail", false, 0.75f, levelFail},
+    // The jingles take the music's place at full volume: this loud, they sit
+    // with the music as it played rather than burst over it.
+    {"jingle_level_complete", false, 0.45f, levelComplete},
+    {"jingle_level_fail", false, 0.42f, levelFail},
     {"interact_pop", false, 0.7f, pop},
     {"applause", false, 0.6f, applause},
     {"baby_giggle", false, 0.7f, babyGiggle},
@@ -34,7 +36,7 @@ constexpr std::array<Recipe, 13> kRecipes = {{
     {"laugh_men", false, 0.7f, laughMen},
     {"footsteps", true, 0.6f, footsteps},
     {"climb_grip", true, 0.6f, climbGrip},
-    {"puff", false, 0.7f, puff},
+    {"puff", false, 0.5f, puff},
 }};
 
 const Recipe* recipe(std::string_view name) {

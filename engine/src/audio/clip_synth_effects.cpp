@@ -56,12 +56,16 @@ void pop(Mix& mix) {
 void puff(Mix& mix) {
     Noise rng(23);
     Samples s(samplesFor(0.4));
-    double low = 0;
+    double low = 0, lower = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        low += (0.06 + 0.5 * std::exp(-t * 5)) * (rng.white() - low);  // the hiss darkens as it spreads
-        s[i] = static_cast<float>((low * 2.5 + 0.3 * std::sin(kTwoPi * 110 * t) * std::exp(-t * 20)) *
-                                  attack(t, 0.01) * std::exp(-t * 8));
+        // A soft cloud, not a burst of hiss: the noise swells in over 40 ms,
+        // filtered twice so its top is dull from the start, and darkens as it spreads.
+        low += (0.05 + 0.2 * std::exp(-t * 6)) * (rng.white() - low);
+        lower += 0.3 * (low - lower);
+        const double swell = t < 0.04 ? std::pow(std::sin(std::numbers::pi / 2 * t / 0.04), 2) : 1;
+        s[i] = static_cast<float>((lower * 3 + 0.25 * std::sin(kTwoPi * 110 * t) * std::exp(-t * 12)) * swell *
+                                  std::exp(-t * 7));
     }
     mix.add(std::size_t{0}, s, 1);
 }

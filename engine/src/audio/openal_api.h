@@ -33,7 +33,7 @@ bool load(std::string& error, const char* library = kLibrary);
 // (or its macro below) fails the link, since OpenAL is not linked.
 #define ENGINE_OPENAL_FUNCTIONS(X)                                                                                     \
     X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)                \
-    X(alGetSourcei) X(alListenerf) X(alSourcePause) X(alSourcePlay) X(alSourceRewind) X(alSourceStop) X(alSourcef)     \
+    X(alGetSourcei) X(alSourcePlay) X(alSourceQueueBuffers) X(alSourceStop) X(alSourceUnqueueBuffers) X(alSourcef)     \
     X(alSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcGetCurrentContext)                    \
     X(alcMakeContextCurrent) X(alcOpenDevice)
 
@@ -59,11 +59,10 @@ extern Functions api;
 #define alGenSources ENGINE_OPENAL(alGenSources)
 #define alGetError ENGINE_OPENAL(alGetError)
 #define alGetSourcei ENGINE_OPENAL(alGetSourcei)
-#define alListenerf ENGINE_OPENAL(alListenerf)
-#define alSourcePause ENGINE_OPENAL(alSourcePause)
 #define alSourcePlay ENGINE_OPENAL(alSourcePlay)
-#define alSourceRewind ENGINE_OPENAL(alSourceRewind)
+#define alSourceQueueBuffers ENGINE_OPENAL(alSourceQueueBuffers)
 #define alSourceStop ENGINE_OPENAL(alSourceStop)
+#define alSourceUnqueueBuffers ENGINE_OPENAL(alSourceUnqueueBuffers)
 #define alSourcef ENGINE_OPENAL(alSourcef)
 #define alSourcei ENGINE_OPENAL(alSourcei)
 #define alcCloseDevice ENGINE_OPENAL(alcCloseDevice)

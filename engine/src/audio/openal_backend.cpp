@@ -1,10 +1,10 @@
 #include "audio/openal_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
-#include "audio/clip_synth.h"
 #include "audio/device_backend.h"
 #include "engine/audio/audio_system.h"
 
@@ -12,11 +12,34 @@ namespace engine::audio {
 
 namespace {
 
-float unitRange(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
+// The queue the device plays from: long enough to ride out a busy machine,
+// short enough that a click is heard on the frame it is asked for. The browser
+// refills once a frame, so its queue has to outlast a slow frame or two.
+#ifdef __EMSCRIPTEN__
+constexpr int kBuffers = 6;
+constexpr std::size_t kBufferFrames = 512;
+#else
+constexpr int kBuffers = 6;
+constexpr std::size_t kBufferFrames = 256;
+constexpr auto kFeedEvery = std::chrono::milliseconds(3);
+#endif
+
+// OpenAL works on one current context per process; two backends may be open
+// at once (a test, or a runtime replaced by another), each feeding from its own
+// thread, so every sequence of calls makes its own context current under this lock.
+std::mutex& deviceCalls() {
+    static std::mutex m;
+    return m;
+}
 
 }  // namespace
 
 OpenAlBackend::~OpenAlBackend() { close(); }
+
+bool OpenAlBackend::ready() const {
+    if (!context_) return false;
+    return alcGetCurrentContext() == context_ || alcMakeContextCurrent(context_) == ALC_TRUE;
+}
 
 bool OpenAlBackend::open() {
     if (device_) return true;
@@ -25,36 +48,89 @@ bool OpenAlBackend::open() {
         std::fprintf(stderr, "sound: %s; the game plays without sound\n", why.c_str());
         return false;
     }
-    device_ = alcOpenDevice(nullptr);
-    if (!device_) {
-        std::fprintf(stderr, "sound: no audio device could be opened; the game plays without sound\n");
-        return false;
+    {
+        std::lock_guard<std::mutex> calls(deviceCalls());
+        device_ = alcOpenDevice(nullptr);
+        if (!device_) {
+            std::fprintf(stderr, "sound: no audio device could be opened; the game plays without sound\n");
+            return false;
+        }
+        context_ = alcCreateContext(device_, nullptr);
+        bool started = context_ && alcMakeContextCurrent(context_);
+        if (started) {
+            alGetError();
+            alGenSources(1, &stream_);
+            queue_.assign(kBuffers, 0);
+            alGenBuffers(kBuffers, queue_.data());
+            started = alGetError() == AL_NO_ERROR;
+            if (started) {
+                // The stream is the mix itself: it sits on the listener.
+                alSourcei(stream_, AL_SOURCE_RELATIVE, AL_TRUE);
+                alSourcef(stream_, AL_ROLLOFF_FACTOR, 0);
+                // Starts on silence; the mixer takes over buffer by buffer.
+                pcm_.assign(2 * kBufferFrames, 0);
+                for (ALuint b : queue_)
+                    alBufferData(b, AL_FORMAT_STEREO16, pcm_.data(), static_cast<ALsizei>(pcm_.size() * 2),
+                                 VoiceMixer::kRate);
+                alSourceQueueBuffers(stream_, kBuffers, queue_.data());
+                alSourcePlay(stream_);
+                started = alGetError() == AL_NO_ERROR;
+            }
+        }
+        if (!started) {
+            std::fprintf(stderr, "sound: the audio device did not start; the game plays without sound\n");
+            if (context_) {
+                if (stream_) alDeleteSources(1, &stream_);
+                for (ALuint b : queue_)
+                    if (b) alDeleteBuffers(1, &b);
+                if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+                alcDestroyContext(context_);
+            }
+            alcCloseDevice(device_);
+            stream_ = 0;
+            queue_.clear();
+            context_ = nullptr;
+            device_ = nullptr;
+            return false;
+        }
     }
-    context_ = alcCreateContext(device_, nullptr);
-    if (!context_ || !alcMakeContextCurrent(context_)) {
-        std::fprintf(stderr, "sound: the audio device did not start; the game plays without sound\n");
-        if (context_) alcDestroyContext(context_);
-        alcCloseDevice(device_);
-        context_ = nullptr;
-        device_ = nullptr;
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(mixing_);
+        live_ = true;
     }
-    alGetError();  // a fresh context starts without a pending error, but be sure
+#ifndef __EMSCRIPTEN__
+    quit_ = false;
+    feeder_ = std::thread([this] { feed(); });
+#endif
     return true;
 }
 
 void OpenAlBackend::close() {
     if (!device_) return;
-    if (ready()) {
-        for (auto& [id, v] : voices_) {
-            alSourceStop(v.source);
-            alDeleteSources(1, &v.source);
+    if (feeder_.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(feeding_);
+            quit_ = true;
         }
-        // Buffers go after the sources: one still attached cannot be deleted.
-        for (auto& [key, b] : buffers_) alDeleteBuffers(1, &b.id);
+        wake_.notify_all();
+        feeder_.join();
     }
-    voices_.clear();
-    buffers_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mixing_);
+        live_ = false;
+        mixer_.clear();
+    }
+    clips_.clear();
+    std::lock_guard<std::mutex> calls(deviceCalls());
+    if (ready()) {
+        alSourceStop(stream_);
+        alSourcei(stream_, AL_BUFFER, 0);
+        alDeleteSources(1, &stream_);
+        // Buffers go after the source: one still queued cannot be deleted.
+        alDeleteBuffers(static_cast<ALsizei>(queue_.size()), queue_.data());
+    }
+    stream_ = 0;
+    queue_.clear();
     if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
     alcCloseDevice(device_);
@@ -62,164 +138,125 @@ void OpenAlBackend::close() {
     device_ = nullptr;
 }
 
-// Every call works on the current context; more than one backend may be open
-// (a test, or a runtime replaced by another), so ours is made current first.
-bool OpenAlBackend::ready() const {
-    if (!context_) return false;
-    return alcGetCurrentContext() == context_ || alcMakeContextCurrent(context_) == ALC_TRUE;
+void OpenAlBackend::refill() {
+    std::lock_guard<std::mutex> calls(deviceCalls());
+    if (!ready()) return;
+    ALint done = 0;
+    alGetSourcei(stream_, AL_BUFFERS_PROCESSED, &done);
+    for (; done > 0; --done) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(stream_, 1, &b);
+        mixed_.resize(2 * kBufferFrames);
+        {
+            std::lock_guard<std::mutex> lock(mixing_);
+            mixer_.render(mixed_.data(), kBufferFrames);
+        }
+        pcm_.resize(mixed_.size());
+        for (std::size_t i = 0; i < mixed_.size(); ++i)
+            pcm_[i] = static_cast<std::int16_t>(std::lround(std::clamp(mixed_[i], -1.0f, 1.0f) * 32767.0f));
+        alBufferData(b, AL_FORMAT_STEREO16, pcm_.data(), static_cast<ALsizei>(pcm_.size() * 2), VoiceMixer::kRate);
+        alSourceQueueBuffers(stream_, 1, &b);
+    }
+    // Starved (the machine stalled longer than the queue lasts): play on.
+    ALint state = AL_PLAYING;
+    alGetSourcei(stream_, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(stream_);
 }
 
-OpenAlBackend::Voice* OpenAlBackend::find(VoiceId voice) {
-    if (!ready()) return nullptr;
-    auto it = voices_.find(voice);
-    return it == voices_.end() ? nullptr : &it->second;
+#ifdef __EMSCRIPTEN__
+void OpenAlBackend::feed() {}
+void OpenAlBackend::advance(double) { refill(); }
+#else
+void OpenAlBackend::feed() {
+    std::unique_lock<std::mutex> l(feeding_);
+    while (!quit_) {
+        l.unlock();
+        refill();
+        l.lock();
+        wake_.wait_for(l, kFeedEvery, [this] { return quit_.load(); });
+    }
 }
+void OpenAlBackend::advance(double) {}
+#endif
 
 VoiceId OpenAlBackend::createVoice() {
-    if (!ready()) return 0;
-    alGetError();
-    ALuint source = 0;
-    alGenSources(1, &source);
-    // The device has a fixed number of sources; past it the sound is dropped.
-    if (alGetError() != AL_NO_ERROR) return 0;
-    // The game's sounds are not placed in the world: every voice sits at the
-    // listener, heard at its own gain whatever the listener does.
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0);
-    if (++lastVoice_ == 0) ++lastVoice_;
-    voices_[lastVoice_] = Voice{source};
-    return lastVoice_;
+    std::lock_guard<std::mutex> lock(mixing_);
+    return live_ ? mixer_.createVoice() : 0;
 }
 
 void OpenAlBackend::destroyVoice(VoiceId voice) {
-    Voice* v = find(voice);
-    if (!v) return;
-    alSourceStop(v->source);
-    alSourcei(v->source, AL_BUFFER, 0);
-    alDeleteSources(1, &v->source);
-    voices_.erase(voice);
-}
-
-const OpenAlBackend::Buffer* OpenAlBackend::bufferFor(const SoundClip& clip) {
-    auto key = std::make_pair(clip.name, clip.duration);
-    if (auto it = buffers_.find(key); it != buffers_.end()) return &it->second;
-    // Made on first use: the long music tracks cost their synthesis only when
-    // they are first played, not when the game starts.
-    const std::vector<std::int16_t> pcm = synthesizeClip(clip.name, clip.duration);
-    alGetError();
-    Buffer b;
-    alGenBuffers(1, &b.id);
-    if (alGetError() != AL_NO_ERROR) return nullptr;
-    alBufferData(b.id, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)),
-                 kClipRate);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &b.id);
-        return nullptr;  // no memory for it: this clip stays silent, and is tried again next time
-    }
-    b.samples = pcm.size();
-    return &buffers_.emplace(std::move(key), b).first->second;
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.destroyVoice(voice);
 }
 
 void OpenAlBackend::setClip(VoiceId voice, const SoundClip& clip) {
-    Voice* v = find(voice);
-    if (!v) return;
-    // A buffer can only be swapped on a source that is not playing.
-    alSourceStop(v->source);
-    v->held = false;
-    v->buffer = clip.empty() ? nullptr : bufferFor(clip);
-    alSourcei(v->source, AL_BUFFER, v->buffer ? static_cast<ALint>(v->buffer->id) : 0);
+    if (!live_) return;
+    // Synthesized here, on the game's thread, so the feeding thread never waits for it.
+    std::shared_ptr<const MixClip> made = clips_.get(clip);
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setClip(voice, std::move(made));
 }
 
 void OpenAlBackend::setGain(VoiceId voice, float gain) {
-    if (Voice* v = find(voice)) alSourcef(v->source, AL_GAIN, unitRange(gain, 0));
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setGain(voice, gain);
 }
 
 void OpenAlBackend::setPitch(VoiceId voice, float pitch) {
-    Voice* v = find(voice);
-    if (!v) return;
-    v->pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, 3.0f) : 1.0f;
-    if (v->pitch > 0) {
-        alSourcef(v->source, AL_PITCH, v->pitch);
-        if (v->held) {
-            v->held = false;
-            alSourcePlay(v->source);
-        }
-        return;
-    }
-    // OpenAL has no pitch 0: the sound is held where it is until the pitch returns.
-    ALint state = AL_STOPPED;
-    alGetSourcei(v->source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) {
-        alSourcePause(v->source);
-        v->held = true;
-    }
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setPitch(voice, pitch);
 }
 
 void OpenAlBackend::setLooping(VoiceId voice, bool loop) {
-    Voice* v = find(voice);
-    if (!v) return;
-    v->loop = loop;
-    alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setLooping(voice, loop);
+}
+
+void OpenAlBackend::setPan(VoiceId voice, float pan) {
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setPan(voice, pan);
 }
 
 void OpenAlBackend::play(VoiceId voice, double offset) {
-    Voice* v = find(voice);
-    if (!v || !v->buffer) return;
-    const auto length = static_cast<long long>(v->buffer->samples);
-    long long at = std::isfinite(offset) && offset > 0 ? std::llround(offset * kClipRate) : 0;
-    if (at >= length) {
-        if (!v->loop) {  // already past its end: nothing is left to hear
-            alSourceStop(v->source);
-            v->held = false;
-            return;
-        }
-        at %= length;
-    }
-    // From the initial state, so the offset applies whether the voice was
-    // playing, paused or done (a stopped source may start over from 0 on some
-    // implementations); the audio system's clock says where the sound is.
-    alSourceRewind(v->source);
-    alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(at));
-    if (v->pitch > 0) {
-        alSourcePlay(v->source);
-        v->held = false;
-    } else {
-        v->held = true;
-    }
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.play(voice, offset);
 }
 
 void OpenAlBackend::pause(VoiceId voice) {
-    Voice* v = find(voice);
-    if (!v) return;
-    v->held = false;
-    alSourcePause(v->source);
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.pause(voice);
 }
 
 void OpenAlBackend::stop(VoiceId voice) {
-    Voice* v = find(voice);
-    if (!v) return;
-    v->held = false;
-    alSourceStop(v->source);
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.stop(voice);
 }
 
 void OpenAlBackend::setListenerGain(float gain) {
-    if (ready()) alListenerf(AL_GAIN, unitRange(gain, 1));
+    std::lock_guard<std::mutex> lock(mixing_);
+    mixer_.setListenerGain(gain);
 }
 
+std::size_t OpenAlBackend::voiceCount() const {
+    std::lock_guard<std::mutex> lock(mixing_);
+    return mixer_.voiceCount();
+}
+
+std::size_t OpenAlBackend::bufferCount() const { return clips_.size(); }
+
 bool OpenAlBackend::sounding(VoiceId voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end() || !ready()) return false;
-    ALint state = AL_STOPPED;
-    alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    std::lock_guard<std::mutex> lock(mixing_);
+    return mixer_.sounding(voice);
 }
 
 double OpenAlBackend::position(VoiceId voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end() || !ready()) return 0;
-    ALint at = 0;
-    alGetSourcei(it->second.source, AL_SAMPLE_OFFSET, &at);
-    return static_cast<double>(at) / kClipRate;
+    std::lock_guard<std::mutex> lock(mixing_);
+    return mixer_.position(voice);
+}
+
+std::size_t OpenAlBackend::framesMixed() const {
+    std::lock_guard<std::mutex> lock(mixing_);
+    return mixer_.framesMixed();
 }
 
 std::unique_ptr<AudioBackend> makeDeviceBackend() { return std::make_unique<OpenAlBackend>(); }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/audio/audio_system.h"
+#include "engine/log.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
 
@@ -17,6 +18,9 @@ ENGINE_REGISTER(SoundSource, Behaviour) {
     c.field("loop", &SoundSource::loop_);
     c.field("mute", &SoundSource::mute_);
     c.field("playOnEnable", &SoundSource::playOnEnable_);
+    c.field("spatial", &SoundSource::spatial_);
+    c.field("minDistance", &SoundSource::minDistance_);
+    c.field("maxDistance", &SoundSource::maxDistance_);
     c.op("Play", &SoundSource::play);
     c.op("Stop", &SoundSource::stop);
     c.op("Pause", &SoundSource::pause);
@@ -31,6 +35,9 @@ ENGINE_REGISTER(SoundSource, Behaviour) {
 namespace {
 
 constexpr float kMaxPitch = 3;
+// How far a sound to one side is drawn towards that ear: never all the way,
+// so nothing goes missing from the other.
+constexpr float kPanWidth = 0.6f;
 
 float checked(float value, const char* what, float lo, float hi) {
     if (!std::isfinite(value)) throw std::invalid_argument(std::string("sound ") + what + " must be a number");
@@ -45,6 +52,61 @@ void SoundSource::onCreate() {
     // Scene values skip the setters' clamping.
     volume_ = std::isfinite(volume_) ? std::clamp(volume_, 0.0f, 1.0f) : 1.0f;
     pitch_ = std::isfinite(pitch_) ? std::clamp(pitch_, 0.0f, kMaxPitch) : 1.0f;
+    if (!(std::isfinite(minDistance_) && std::isfinite(maxDistance_) && minDistance_ > 0 &&
+          minDistance_ < maxDistance_)) {
+        log::error("sound source " + object().path() + ": minDistance and maxDistance need 0 < min < max; " +
+                   "heard with 1 and 25 instead");
+        minDistance_ = 1;
+        maxDistance_ = 25;
+    }
+}
+
+void SoundSource::setSpatial(bool on) {
+    spatial_ = on;
+    if (place()) applyGain();
+}
+
+void SoundSource::setDistances(float min, float max) {
+    if (!(std::isfinite(min) && std::isfinite(max) && min > 0 && min < max))
+        throw std::invalid_argument("a sound source's distances need 0 < min < max");
+    minDistance_ = min;
+    maxDistance_ = max;
+    if (place()) applyGain();
+}
+
+bool SoundSource::place() {
+    float gain = 1, pan = 0;
+    Runtime* rt = Runtime::tryCurrent();
+    const AudioSystem::Listener* ear = rt ? &rt->system<AudioSystem>().listener() : nullptr;
+    if (spatial_ && ear && ear->placed) {
+        const Vec3 toSource = object().position() - ear->position;
+        const float d = length(toSource);
+        if (d >= maxDistance_) {
+            gain = 0;
+        } else if (d > minDistance_) {
+            const float t = (d - minDistance_) / (maxDistance_ - minDistance_);
+            gain = minDistance_ / d * (1 - t * t);
+        }
+        if (d > 1e-4f) pan = std::clamp(dot(toSource, ear->right) / d, -1.0f, 1.0f) * kPanWidth *
+                             std::min(1.0f, d / minDistance_);
+    }
+    const bool changed = std::abs(gain - distanceGain_) > 1e-4f || std::abs(pan - pan_) > 1e-3f;
+    distanceGain_ = gain;
+    pan_ = pan;
+    return changed;
+}
+
+void SoundSource::applyGain() {
+    if (!voice_ && oneShots_.empty()) return;
+    AudioBackend& b = audio().backend();
+    if (voice_) {
+        b.setGain(voice_, gain());
+        b.setPan(voice_, pan_);
+    }
+    for (auto& s : oneShots_) {
+        b.setGain(s.voice, gain() * s.scale);
+        b.setPan(s.voice, pan_);
+    }
 }
 
 void SoundSource::onEnable() {
@@ -65,8 +127,7 @@ void SoundSource::setClip(SoundClip clip) {
 
 void SoundSource::setVolume(float volume) {
     volume_ = checked(volume, "volume", 0, 1);
-    if (voice_) audio().backend().setGain(voice_, gain());
-    for (auto& s : oneShots_) audio().backend().setGain(s.voice, gain() * s.scale);
+    applyGain();
 }
 
 void SoundSource::setPitch(float pitch) {
@@ -82,8 +143,7 @@ void SoundSource::setLoop(bool loop) {
 
 void SoundSource::setMute(bool mute) {
     mute_ = mute;
-    if (voice_) audio().backend().setGain(voice_, gain());
-    for (auto& s : oneShots_) audio().backend().setGain(s.voice, gain() * s.scale);
+    applyGain();
 }
 
 float SoundSource::effectiveGain() const {
@@ -96,6 +156,7 @@ void SoundSource::startVoice(VoiceId voice, const SoundClip& clip, bool loop, fl
     AudioBackend& b = audio().backend();
     b.setClip(voice, clip);
     b.setGain(voice, gain);
+    if (spatial_) b.setPan(voice, pan_);
     b.setPitch(voice, pitch_);
     b.setLooping(voice, loop);
     if (start && !audio().suspended()) b.play(voice, offset);
@@ -103,6 +164,7 @@ void SoundSource::startVoice(VoiceId voice, const SoundClip& clip, bool loop, fl
 
 void SoundSource::play() {
     if (!alive() || !isActiveAndEnabled() || clip_.empty()) return;
+    place();  // where it is now, not where it was at the start of the frame
     if (!voice_) voice_ = audio().backend().createVoice();
     playing_ = true;
     paused_ = false;
@@ -135,6 +197,7 @@ void SoundSource::resume() {
 void SoundSource::playOneShot(const SoundClip& clip, float volumeScale) {
     const float scale = checked(volumeScale, "volume", 0, 1);
     if (!alive() || !isActiveAndEnabled() || clip.empty()) return;
+    place();
     VoiceId voice = audio().backend().createVoice();
     if (!voice) return;
     oneShots_.push_back({voice, clip.duration, clip.duration, scale});
@@ -156,9 +219,11 @@ void SoundSource::advance(double seconds) {
             if (loop_ && length > 0) {
                 position_ = std::fmod(position_, length);
             } else if (!loop_) {
+                // The output ends the clip by itself when it runs out; stopping it
+                // here would fade out its last moments, the output being a little
+                // behind this clock.
                 playing_ = false;
                 position_ = 0;
-                if (voice_) audio().backend().stop(voice_);
             } else {
                 position_ = 0;  // a looping clip of no length plays on, silently
             }

@@ -7,6 +7,7 @@ ENGINE_REGISTER(Text, Component) {
     c.field("color", &Text::color);
     c.field("fontSize", &Text::fontSize);
     c.field("align", &Text::align);
+    c.field("caption", &Text::caption);
     c.field("outlineColor", &Text::outlineColor);
     c.field("outlineWidth", &Text::outlineWidth);
     c.field("shadowColor", &Text::shadowColor);

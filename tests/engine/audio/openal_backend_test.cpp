@@ -1,7 +1,7 @@
-// The OpenAL output. The OpenAl cases run on OpenAL's null device (nothing
-// sounds, but sources, buffers and their clocks work as on a sound card); the
-// NoDevice cases run where no device opens at all. CMake sets the environment
-// that picks each.
+// The OpenAL output: the mixer's stream on a device. The OpenAl cases run on
+// OpenAL's null device (nothing sounds, but it takes the stream as a sound card
+// would); the NoDevice cases run where no device opens at all. CMake sets the
+// environment that picks each.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,8 +50,9 @@ TEST_F(OpenAl, VoiceLifecycle) {
     ASSERT_NE(b, a);
     al.setClip(a, applause);
     al.setClip(b, applause);
-    EXPECT_EQ(al.bufferCount(), 1u);  // one buffer, shared
+    EXPECT_EQ(al.bufferCount(), 1u);  // one clip, shared
     al.setGain(a, 0.5f);
+    al.setPan(a, -0.3f);
     al.setLooping(a, false);
     al.setPitch(a, 1);
 
@@ -59,13 +60,14 @@ TEST_F(OpenAl, VoiceLifecycle) {
     EXPECT_TRUE(al.sounding(a));
     EXPECT_GE(al.position(a), 1.0);
     EXPECT_LT(al.position(a), 1.5);
+    // The device takes the stream as it plays, on a thread of its own.
+    const std::size_t mixed = al.framesMixed();
+    pauseBriefly();
+    EXPECT_GT(al.framesMixed(), mixed);
+    EXPECT_GT(al.position(a), 1.0);
 
     al.pause(a);
     EXPECT_FALSE(al.sounding(a));
-    const double held = al.position(a);
-    pauseBriefly();
-    EXPECT_EQ(al.position(a), held);
-
     al.play(a, 2.0);  // resumes where the audio system's clock says
     EXPECT_TRUE(al.sounding(a));
     EXPECT_GE(al.position(a), 2.0);
@@ -95,6 +97,8 @@ TEST_F(OpenAl, VoiceLifecycle) {
     EXPECT_EQ(al.bufferCount(), 0u);
     EXPECT_EQ(al.createVoice(), 0u);  // closed: no voices, no crash
     al.setClip(b, applause);
+    EXPECT_TRUE(al.open());  // and it opens again
+    EXPECT_NE(al.createVoice(), 0u);
 }
 
 TEST_F(OpenAl, PitchZeroHoldsTheSound) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/offline_mix.h"
 #include "engine/audio/sound_source.h"
 #include "engine/scene_event.h"
 #include "support/test_runtime.h"
@@ -252,6 +253,70 @@ TEST_F(Sound, ClipsInSceneFiles) {
         EXPECT_TRUE(log.contains(message)) << field;
         EXPECT_EQ(rt->activeScene()->name(), "Main");
     }
+}
+
+// Heard from the active camera: a spatial source fades with distance and sits
+// towards the ear on its side; a flat one is heard alike from anywhere.
+TEST_F(Sound, SpatialSourcesAreHeardFromTheCamera) {
+    writeFile("Room.scene", R"({ "scene": "Room", "objects": [
+      { "name": "Eye", "components": [ { "class": "CameraView" } ] },
+      { "name": "Baby", "components": [ { "class": "SoundSource", "clip": "menu", "loop": true,
+          "spatial": true, "minDistance": 2, "maxDistance": 10 } ] },
+      { "name": "Radio", "position": [0, 0, 40], "components": [ { "class": "SoundSource", "clip": "menu" } ] },
+      { "name": "Odd", "components": [ { "class": "SoundSource", "clip": "menu", "playOnEnable": false,
+          "spatial": true, "minDistance": 5, "maxDistance": 2 } ] } ] })");
+    load("Room");
+    // A scene's distances that make no range are reported and replaced.
+    EXPECT_TRUE(log.contains("sound source Room/Odd: minDistance and maxDistance need 0 < min < max"));
+    EXPECT_FLOAT_EQ(source("Room/Odd").minDistance(), 1);
+    EXPECT_FLOAT_EQ(source("Room/Odd").maxDistance(), 25);
+
+    SoundSource& baby = source("Room/Baby");
+    struct Case {
+        engine::Vec3 at;
+        float gain, pan;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, 1, 0},                   // within minDistance: full
+        {{0, 0, 5}, 0.4f * (1 - 0.140625f), 0},  // 2/5, eased by (3/8)^2
+        {{0, 0, 10}, 0, 0},                  // at maxDistance and beyond: silent
+        {{3, 0, 0}, 2.0f / 3 * (1 - 1.0f / 64), 0.6f},  // to the right, drawn towards that ear
+        {{-1, 0, 0}, 1, -0.3f},              // close by: less so
+    };
+    for (const Case& c : cases) {
+        find("Room/Baby").setPosition(c.at);
+        frames(1);
+        EXPECT_NEAR(baby.distanceGain(), c.gain, 1e-4f) << c.at.x << " " << c.at.z;
+        EXPECT_NEAR(baby.pan(), c.pan, 1e-4f) << c.at.x << " " << c.at.z;
+    }
+    EXPECT_NEAR(baby.effectiveGain(), 1, 1e-6f);
+    EXPECT_FLOAT_EQ(source("Room/Radio").distanceGain(), 1);  // flat, 40 m away
+
+    // The listener turns with the camera, and without one every source is flat.
+    find("Room/Baby").setPosition({3, 0, 0});
+    find("Room/Eye").setEulerAngles({0, 180, 0});
+    frames(1);
+    EXPECT_NEAR(baby.pan(), -0.6f, 1e-4f);
+    find("Room/Eye").setActive(false);
+    frames(1);
+    EXPECT_FLOAT_EQ(baby.distanceGain(), 1);
+    EXPECT_FLOAT_EQ(baby.pan(), 0);
+
+    // And so it is mixed: the source on the right is heard on the right.
+    find("Room/Eye").setActive(true);
+    find("Room/Eye").setEulerAngles({0, 0, 0});
+    source("Room/Radio").setEnabled(false);
+    auto owned = std::make_unique<engine::OfflineMix>();
+    engine::OfflineMix& mix = *owned;
+    audio().setBackend(std::move(owned));
+    seconds(0.5);
+    double l = 0, r = 0;
+    for (std::size_t i = 0; i < mix.output().size(); i += 2) {
+        l += mix.output()[i] * mix.output()[i];
+        r += mix.output()[i + 1] * mix.output()[i + 1];
+    }
+    EXPECT_GT(r, 0);
+    EXPECT_LT(l, r * 0.2);
 }
 
 TEST_F(Sound, OperationsForScenes) {

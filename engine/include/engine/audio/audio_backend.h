@@ -1,7 +1,9 @@
 // The audio output the audio system drives: a device, voices that play clips, and
 // the listener's gain. The system keeps the playback clock itself (so headless
 // runs and the game logic do not depend on the device); a backend only has to make
-// the sound.
+// the sound. A voice that is stopped, paused or given another clip reads so at
+// once; what it was sounding may fade out for a moment after (the device and
+// offline outputs do, so that no sound ends on a click).
 //
 // All calls come from the main thread. Voice ids are never 0. A backend may fail to
 // open its device; the audio system then falls back to the null backend and the
@@ -33,12 +35,19 @@ public:
     virtual void setGain(VoiceId voice, float gain) = 0;    // 0..1, the listener's gain on top
     virtual void setPitch(VoiceId voice, float pitch) = 0;  // 0..3; 0 holds the sound still
     virtual void setLooping(VoiceId voice, bool loop) = 0;
+    // Where the voice sits between the ears: -1 left, 0 centre, 1 right.
+    virtual void setPan(VoiceId, float) {}
     // Plays from `offset` seconds into the clip; also resumes a paused voice.
     virtual void play(VoiceId voice, double offset) = 0;
     virtual void pause(VoiceId voice) = 0;
     virtual void stop(VoiceId voice) = 0;
 
     virtual void setListenerGain(float gain) = 0;  // 0..1
+
+    // Device time passing, after the audio system has advanced its sources: an
+    // output that mixes on the game's clock (offline, or without a thread of its
+    // own) mixes this much more.
+    virtual void advance(double) {}
 };
 
 // No device at all: every call succeeds and nothing sounds. Headless runs and

@@ -16,6 +16,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/sound_clip.h"
+#include "engine/math.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -29,7 +30,7 @@ public:
 
     // 0..1, scaling every source; values outside are clamped. A non-finite value
     // is refused with std::invalid_argument and the volume kept.
-    float listenerVolume() const { return listener_; }
+    float listenerVolume() const { return volume_; }
     void setListenerVolume(float volume);
 
     // Switches the output (the null backend until then). A backend whose device
@@ -51,7 +52,20 @@ public:
     const SoundClip* findClip(std::string_view name) const;
 
     // Device time passing; the runtime calls it at the start of every frame.
+    // The listener follows the active camera first, so spatial sources are
+    // placed against where it was drawn from last.
     void tick(double seconds);
+
+    // Where the spatial sources are heard from: the active camera, or nothing
+    // (no camera is live: spatial sources are heard flat).
+    struct Listener {
+        bool placed = false;
+        Vec3 position;
+        Vec3 right{1, 0, 0};
+    };
+    const Listener& listener() const { return listener_; }
+    // Places the listener by hand until the next tick (tests, tools).
+    void setListener(Listener listener);
 
     std::size_t sourceCount() const { return sources_.size(); }
     std::size_t playingCount() const;
@@ -60,11 +74,15 @@ private:
     friend class SoundSource;
     void add(SoundSource& source);
     void remove(SoundSource& source);
+    void followCamera();
+    void placeSources();
 
     std::unique_ptr<AudioBackend> backend_;
     std::vector<SoundSource*> sources_;  // active and enabled ones
     std::vector<SoundClip> clips_;
-    float listener_ = 1;
+    Runtime& runtime_;
+    float volume_ = 1;
+    Listener listener_;
     bool suspended_ = false;
 };
 

@@ -10,8 +10,15 @@
 // otherwise, and disabling it (or deactivating or destroying its object) stops it.
 // With playOnEnable it starts its clip each time it becomes active and enabled.
 //
+// A source is flat by default: heard at its own volume, in the middle, wherever
+// it is (music, menus, the interface). A "spatial" one sits where its object is
+// and is heard from the listener, the active camera: at full volume within
+// "minDistance", fading with distance beyond it to silence at "maxDistance"
+// (min/d, eased to 0 over the range), and drawn towards the ear on its side.
+//
 // Scene fields: "clip", "volume" (0..1), "pitch" (0..3), "loop", "mute",
-// "playOnEnable". Values outside the ranges are clamped; a non-finite value passed
+// "playOnEnable", "spatial", "minDistance" and "maxDistance" (metres, 0 <
+// min < max). Values outside the ranges are clamped; a non-finite value passed
 // to a setter is refused with std::invalid_argument and the old value kept.
 #pragma once
 
@@ -45,6 +52,12 @@ public:
     void setMute(bool mute);
     bool playOnEnable() const { return playOnEnable_; }
     void setPlayOnEnable(bool on) { playOnEnable_ = on; }
+    bool spatial() const { return spatial_; }
+    void setSpatial(bool on);
+    float minDistance() const { return minDistance_; }
+    float maxDistance() const { return maxDistance_; }
+    // Throws std::invalid_argument unless 0 < min < max, both finite.
+    void setDistances(float min, float max);
 
     // The clip from its start, also when it is already playing.
     void play();
@@ -60,8 +73,12 @@ public:
     // Seconds into the clip.
     double time() const { return position_; }
     std::size_t oneShotCount() const { return oneShots_.size(); }
-    // What reaches the ear: volume, mute and the listener volume together.
+    // What reaches the ear: volume, mute, distance and the listener volume together.
     float effectiveGain() const;
+    // The distance's share of it (1 for a flat source) and where it sits
+    // between the ears (-1 left .. 1 right), as of the last placing.
+    float distanceGain() const { return distanceGain_; }
+    float pan() const { return pan_; }
 
     // Device time passing; the audio system calls it.
     void advance(double seconds);
@@ -81,7 +98,11 @@ private:
     };
 
     AudioSystem& audio() const;
-    float gain() const { return mute_ ? 0.0f : volume_; }
+    float gain() const { return mute_ ? 0.0f : volume_ * distanceGain_; }
+    // Works out distanceGain_ and pan_ against the audio system's listener; true
+    // when they changed.
+    bool place();
+    void applyGain();
     void startVoice(VoiceId voice, const SoundClip& clip, bool loop, float gain, double offset, bool start = true);
     void releaseVoices();
     void revoice();  // the backend changed: voices again for whatever plays
@@ -96,6 +117,11 @@ private:
     bool loop_ = false;
     bool mute_ = false;
     bool playOnEnable_ = true;
+    bool spatial_ = false;
+    float minDistance_ = 1;
+    float maxDistance_ = 25;
+    float distanceGain_ = 1;
+    float pan_ = 0;
 
     bool playing_ = false;
     bool paused_ = false;

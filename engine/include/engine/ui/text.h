@@ -31,6 +31,9 @@ public:
     Color color{};
     float fontSize = 32;
     TextAlign align = TextAlign::Center;  // across; lines are always centred top to bottom
+    // A caption: a short note beside what it names (a counter's unit, a tile's
+    // small print), allowed a smaller size than body text by the layout report.
+    bool caption = false;
 
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 0;
@@ -41,10 +44,6 @@ public:
     Color plate{0, 0, 0, 0};
     Vec2 platePadding{18, 8};
     float plateRadius = 14;
-
-    // A caption: a short note beside what it names (a counter's unit, a tile's
-    // small print), allowed a smaller size than body text by the layout report.
-    bool caption = false;
 };
 
 }  // namespace engine

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kAtlasSize = 1024;
 constexpr int kWhiteRows = 4;  // below the glyphs
+// Empty texels around each glyph: text drawn smaller than baked samples the
+// atlas's halvings, and a glyph must not take in its neighbours there.
+constexpr int kGlyphPadding = 4;
 
 // Beyond Latin-1: the punctuation game texts tend to use.
 constexpr int kExtras[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122};
@@ -75,7 +78,7 @@ FontAtlas FontAtlas::load(const std::filesystem::path& file, float bakePixels) {
     range.chardata_for_range = packed.data();
 
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, a.pixels_.data(), kAtlasSize, kAtlasSize, kAtlasSize, 1, nullptr))
+    if (!stbtt_PackBegin(&pack, a.pixels_.data(), kAtlasSize, kAtlasSize, kAtlasSize, kGlyphPadding, nullptr))
         throw FontError("cannot bake the font " + file.string());
     stbtt_PackSetOversampling(&pack, 2, 2);
     stbtt_PackSetSkipMissingCodepoints(&pack, 1);
@@ -109,6 +112,31 @@ FontAtlas FontAtlas::load(const std::filesystem::path& file, float bakePixels) {
     a.lineHeight_ = static_cast<float>(ascent - descent + gap) * scale;
     if (!a.has('?')) throw FontError("the font " + file.string() + " has no '?' glyph");
     return a;
+}
+
+std::vector<CoverageLevel> halvings(int width, int height, const std::vector<std::uint8_t>& pixels, int levels) {
+    std::vector<CoverageLevel> out;
+    int w = width, h = height;
+    const std::vector<std::uint8_t>* src = &pixels;
+    for (int level = 0; level < levels && (w > 1 || h > 1); ++level) {
+        CoverageLevel next{std::max(w / 2, 1), std::max(h / 2, 1), {}};
+        next.pixels.resize(static_cast<std::size_t>(next.width) * static_cast<std::size_t>(next.height));
+        for (int y = 0; y < next.height; ++y)
+            for (int x = 0; x < next.width; ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        int sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+                        sum += (*src)[static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx)];
+                    }
+                next.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(next.width) + static_cast<std::size_t>(x)] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        out.push_back(std::move(next));
+        src = &out.back().pixels;
+        w = out.back().width, h = out.back().height;
+    }
+    return out;
 }
 
 bool FontAtlas::has(char32_t cp) const {

@@ -74,6 +74,17 @@ struct TextBlock {
     float height() const { return lineHeight * static_cast<float>(lines.size()); }
 };
 
+// One level below an 8-bit image in its chain of halvings.
+struct CoverageLevel {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Up to `levels` halvings of an 8-bit image, each texel the mean of the 2x2
+// above it (odd edges repeat their last row or column). Text drawn smaller
+// than the atlas was baked samples these instead of skipping over strokes.
+std::vector<CoverageLevel> halvings(int width, int height, const std::vector<std::uint8_t>& pixels, int levels);
+
 // UTF-8 text set at pixelSize, lines left-aligned from x = 0. Lines break at
 // '\n' and, when maxWidth > 0, at the last space that keeps a line within it (a
 // word longer than the width keeps a line of its own). Bytes that are not UTF-8

@@ -30,14 +30,25 @@ void UiPass::setUp(const std::filesystem::path& fontFile) {
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    textureParameters(GL_LINEAR);
     if (font_) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_->width(), font_->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                      font_->pixels().data());
+        // Phone-sized labels are a seventh of the baked (oversampled) glyphs:
+        // sampled from the halvings, their strokes keep their weight instead
+        // of breaking up. Shapes sample one fixed texel, so they always read
+        // the full-size level.
+        constexpr int kLevels = 3;
+        std::vector<CoverageLevel> levels = halvings(font_->width(), font_->height(), font_->pixels(), kLevels);
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_R8, levels[i].width, levels[i].height, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, levels[i].pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         const std::uint8_t white = 255;
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
     }
-    textureParameters(GL_LINEAR);
 
     // Filled every frame; no data yet.
     makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),

@@ -3,6 +3,7 @@
 // that are not fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "render/gl/font_atlas.h"
@@ -83,4 +84,40 @@ TEST(FontAtlas, FilesThatAreNotFontsAreNamedErrors) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(FontAtlas, HalvingsAverageAndKeepOddEdges) {
+    // 3x2: the odd column repeats into its own halving.
+    const std::vector<std::uint8_t> px{0, 255, 100, 255, 0, 100};
+    std::vector<CoverageLevel> levels = halvings(3, 2, px, 4);
+    ASSERT_EQ(levels.size(), 1u) << "one texel high after the first halving, one wide: no further level";
+    EXPECT_EQ(levels[0].width, 1);
+    EXPECT_EQ(levels[0].height, 1);
+    EXPECT_EQ(levels[0].pixels[0], 128);
+
+    std::vector<CoverageLevel> atlas = halvings(font().width(), font().height(), font().pixels(), 3);
+    ASSERT_EQ(atlas.size(), 3u);
+    EXPECT_EQ(atlas[2].width, font().width() / 8);
+    EXPECT_EQ(atlas[2].height, font().height() / 2 / 2 / 2);
+}
+
+// Smaller labels sample the halvings, where a texel covers four of the atlas:
+// every glyph keeps a clear border, so none takes in a piece of its neighbour.
+TEST(FontAtlas, GlyphsKeepAClearBorder) {
+    const int w = font().width(), h = font().height();
+    auto at = [&](int x, int y) { return font().pixels()[static_cast<std::size_t>(y) * w + x]; };
+    for (char32_t c : {U'A', U'W', U'g', U'j', U'@', U'é'}) {
+        const Glyph& g = font().glyph(c);
+        int x0 = static_cast<int>(g.u0 * w), x1 = static_cast<int>(g.u1 * w);
+        int y0 = static_cast<int>(g.v0 * h), y1 = static_cast<int>(g.v1 * h);
+        int most = 0;  // the brightest texel two and three texels outside the glyph
+        auto look = [&](int x, int y) {
+            if (x >= 0 && y >= 0 && x < w && y < h) most = std::max(most, static_cast<int>(at(x, y)));
+        };
+        for (int ring = 2; ring <= 3; ++ring) {
+            for (int x = x0 - ring; x <= x1 + ring; ++x) look(x, y0 - ring), look(x, y1 + ring);
+            for (int y = y0 - ring; y <= y1 + ring; ++y) look(x0 - ring, y), look(x1 + ring, y);
+        }
+        EXPECT_EQ(most, 0) << static_cast<int>(c);
+    }
 }
