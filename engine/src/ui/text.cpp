@@ -15,7 +15,6 @@ ENGINE_REGISTER(Text, Component) {
     c.field("plate", &Text::plate);
     c.field("platePadding", &Text::platePadding);
     c.field("plateRadius", &Text::plateRadius);
-    c.field("caption", &Text::caption);
 }
 
 void FieldCodec<TextAlign>::read(const FieldSource& v, TextAlign& out, LoadContext&) {
