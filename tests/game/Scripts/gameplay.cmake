@@ -7,6 +7,7 @@ peekaboo_tests(gameplay_tests
   Tamsel_HidingPlace_test.cpp
   gameplay_bot_test.cpp
   gameplay_scene_test.cpp
+  CoinFlight_test.cpp
 )
 target_compile_definitions(gameplay_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJECT_SOURCE_DIR}/scenes")
 
