@@ -4,13 +4,13 @@
 
 #include "Scripts/Tamsel_HidingPlace.h"
 #include "engine/input.h"
-#include "engine/navigation/grid/nav_grid.h"
-#include "engine/navigation/navigation_system.h"
+#include "engine/physics/physics_system.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 
 ENGINE_REGISTER(Tamsel_PlayerMovement, engine::Behaviour) {
     c.field("speed", &Tamsel_PlayerMovement::speed);
+    c.field("radius", &Tamsel_PlayerMovement::radius);
     c.field("followCamera", &Tamsel_PlayerMovement::followCamera);
     c.field("cameraOffset", &Tamsel_PlayerMovement::cameraOffset);
     c.field("stick", &Tamsel_PlayerMovement::stick);
@@ -70,17 +70,9 @@ void Tamsel_PlayerMovement::onFrame() {
     if (strength > 0 && step > 0) {
         const engine::Vec3 unit{dir.x / strength, 0, dir.z / strength};
         engine::Object& rig = object();
-        const engine::Vec3 from = rig.position();
-        const engine::NavGrid* floor = rt.system<engine::NavigationSystem>().grid();
-        // Without a floor there is nothing to bump into; with one, each axis is
-        // tried on its own so the player slides along a wall instead of sticking.
-        auto free = [floor](engine::Vec3 p) { return !floor || floor->walkable(p); };
-        engine::Vec3 to = from;
-        const engine::Vec3 alongX{from.x + unit.x * step, from.y, from.z};
-        if (unit.x != 0 && free(alongX)) to.x = alongX.x;
-        const engine::Vec3 alongZ{to.x, from.y, from.z + unit.z * step};
-        if (unit.z != 0 && free(alongZ)) to.z = alongZ.z;
-        rig.setPosition(to);
+        // The rig is a circle among the walls and furniture: it stops at them and
+        // slides along them rather than sticking.
+        rig.setPosition(rt.system<engine::PhysicsSystem>().slide(rig.position(), unit * step, radius));
         rig.setRotation(engine::Quat::axisAngle(engine::Vec3::up(), std::atan2(unit.x, unit.z)));
     }
     if (engine::Object* cam = followCamera.get()) cam->setPosition(object().position() + cameraOffset);

@@ -1,6 +1,6 @@
 // The player's walking: WASD or the arrow keys, or the on-screen stick, move
-// the rig over the walkable floor (walls and furniture stop it, sliding along
-// them), the rig turns to where it walks, and the in-play camera follows
+// the rig among the solids (walls and furniture stop its body, a circle of
+// `radius`, which slides along them), the rig turns to where it walks, and the in-play camera follows
 // behind. Keys walk at full speed; the stick walks as far as it is pushed.
 // Both steer relative to the follow camera: forward is away from it. The
 // Search key or button searches the hiding place nearby.
@@ -18,6 +18,7 @@ public:
     Tamsel_PlayerMovement() = default;
 
     float speed = 3;                          // units per second
+    float radius = 0.35f;                     // of the body, as walls and furniture meet it
     engine::Ref<engine::Object> followCamera;  // kept at cameraOffset from the rig
     engine::Vec3 cameraOffset{0, 6, -6};
     engine::Ref<engine::ThumbStick> stick;     // the on-screen stick, if the scene has one

@@ -6,6 +6,7 @@
 
 #include "engine/navigation/navigation_system.h"
 #include "engine/object.h"
+#include "engine/physics/physics_system.h"
 
 namespace engine {
 
@@ -65,14 +66,24 @@ std::optional<NavObstacle> NavBlocker::footprint(std::string* why) const {
     return out;
 }
 
+std::optional<FloorBox> NavBlocker::floorBox() const {
+    const std::optional<NavObstacle> at = footprint();
+    if (!at) return std::nullopt;
+    // The obstacle's yaw turns +Z onto the box's z; its x goes the same way.
+    const float yaw = at->yawDegrees * kDegToRad;
+    return FloorBox{{at->center.x, at->center.z}, {std::cos(yaw), -std::sin(yaw)}, {at->halfExtents.x, at->halfExtents.z}};
+}
+
 void NavBlocker::onEnable() {
     system_ = &Runtime::current().system<NavigationSystem>();
     system_->addBlocker(*this);
+    Runtime::current().system<PhysicsSystem>().addSolid(*this);
 }
 
 void NavBlocker::onDisable() {
     if (system_) system_->removeBlocker(*this);
     system_ = nullptr;
+    Runtime::current().system<PhysicsSystem>().removeSolid(*this);
 }
 
 }  // namespace engine

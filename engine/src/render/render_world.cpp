@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -48,7 +49,7 @@ void RenderWorld::removeSet(ShapeSet& s) {
     if (slotListRemove(sets_, s, &ShapeSet::slot_) && s.listedStatic_) staticsDirty_ = true;
 }
 
-void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const {
+void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out, float fade) const {
     const Mat4& world = s.object().worldMatrix();
     for (const ShapePart& p : s.parts) {
         DrawItem d;
@@ -58,6 +59,8 @@ void RenderWorld::gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const
         d.model = Mat4::affineProduct(world, p.localMatrix());
         d.size = p.size;
         d.color = p.color;
+        d.color.a *= fade;
+        d.owner = s.owner_;
         out.push_back(d);
     }
 }
@@ -114,30 +117,50 @@ const RenderView& RenderWorld::gather(float aspect) {
         v.hasCamera = true;
     }
 
-    // Meshes and shape sets alike: the moving ones every frame, the static ones
-    // when their set changed (a flag flipped by code counts as a change).
-    auto gatherAll = [&](auto& list, auto&& add) {
-        for (auto* shape : list) {
+    // Meshes and shape sets alike: the static ones when their set changed (a
+    // flag flipped by code counts as a change), numbered as they are listed; then
+    // the moving ones every frame, with the statics that fade now.
+    auto flags = [&](auto& list) {
+        for (auto* shape : list)
             if (shape->isStatic != shape->listedStatic_) {
                 shape->listedStatic_ = shape->isStatic;
                 staticsDirty_ = true;
             }
-            if (!shape->listedStatic_) add(*shape, v.dynamics);
-        }
     };
-    auto addMesh = [](const MeshShape& m, std::vector<DrawItem>& out) { out.push_back(itemOf(m)); };
-    auto addSet = [this](const ShapeSet& s, std::vector<DrawItem>& out) { gatherSet(s, out); };
-    v.dynamics.clear();
-    gatherAll(meshes_, addMesh);
-    gatherAll(sets_, addSet);
+    flags(meshes_);
+    flags(sets_);
     if (staticsDirty_) {
         staticsDirty_ = false;
         ++v.staticRevision;
         v.statics.clear();
+        std::uint32_t owner = 0;
         for (MeshShape* m : meshes_)
-            if (m->listedStatic_) addMesh(*m, v.statics);
+            if (m->listedStatic_) {
+                m->owner_ = ++owner;
+                v.statics.push_back(itemOf(*m));
+                v.statics.back().owner = owner;
+            }
         for (ShapeSet* s : sets_)
-            if (s->listedStatic_) addSet(*s, v.statics);
+            if (s->listedStatic_) {
+                s->owner_ = ++owner;
+                gatherSet(*s, v.statics);
+            }
+    }
+    v.dynamics.clear();
+    v.hiddenStatics.clear();
+    for (MeshShape* m : meshes_) {
+        if (m->listedStatic_ && !(m->fade_ < 1)) continue;
+        DrawItem d = itemOf(*m);
+        d.color.a *= m->fade_;
+        if (m->listedStatic_) v.hiddenStatics.push_back(m->owner_);
+        v.dynamics.push_back(d);
+    }
+    for (ShapeSet* s : sets_) {
+        if (s->listedStatic_ && !(s->fade_ < 1)) continue;
+        const std::size_t first = v.dynamics.size();
+        gatherSet(*s, v.dynamics, s->fade_);
+        if (s->listedStatic_) v.hiddenStatics.push_back(s->owner_);
+        for (std::size_t i = first; i < v.dynamics.size(); ++i) v.dynamics[i].owner = 0;
     }
 
     v.sunLights.clear();
@@ -162,6 +185,128 @@ const RenderView& RenderWorld::gather(float aspect) {
         v.filter = filter->look();
     }
     return v;
+}
+
+namespace {
+
+// Whether the segment from a to b crosses the unit box [-0.5, 0.5]^3 that
+// `model` places in the world (slabs along the box's own axes).
+bool crosses(const Mat4& model, Vec3 a, Vec3 b) {
+    const Vec3 center = model.transformPoint({});
+    const Vec3 d = b - a;
+    float enter = 0, leave = 1;
+    for (int c = 0; c < 3; ++c) {
+        const Vec3 axis{model.m[c][0], model.m[c][1], model.m[c][2]};
+        const float len = length(axis);
+        if (!(len > 1e-6f)) return false;  // flat along this axis: nothing to cross
+        const Vec3 unit = axis / len;
+        const float half = 0.5f * len;
+        const float e = dot(unit, center - a), f = dot(unit, d);
+        if (std::fabs(f) < 1e-9f) {
+            if (std::fabs(e) > half) return false;
+            continue;
+        }
+        float t1 = (e - half) / f, t2 = (e + half) / f;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+bool under(const Object& o, const Object* root) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
+
+// The world box around the unit box `model` places.
+void growBounds(const Mat4& model, Vec3& lo, Vec3& hi) {
+    const Vec3 c = model.transformPoint({});
+    const Vec3 half{0.5f * (std::fabs(model.m[0][0]) + std::fabs(model.m[1][0]) + std::fabs(model.m[2][0])),
+                    0.5f * (std::fabs(model.m[0][1]) + std::fabs(model.m[1][1]) + std::fabs(model.m[2][1])),
+                    0.5f * (std::fabs(model.m[0][2]) + std::fabs(model.m[1][2]) + std::fabs(model.m[2][2]))};
+    lo = {std::min(lo.x, c.x - half.x), std::min(lo.y, c.y - half.y), std::min(lo.z, c.z - half.z)};
+    hi = {std::max(hi.x, c.x + half.x), std::max(hi.y, c.y + half.y), std::max(hi.z, c.z + half.z)};
+}
+
+}  // namespace
+
+void RenderWorld::fadeBetween(Vec3 eye, std::span<const Vec3> points, const Object* spared, float alpha, float step) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    step = std::max(step, 0.0f);
+    auto between = [&](const Mat4& model) {
+        for (const Vec3& p : points)
+            if (crosses(model, eye, p)) return true;
+        return false;
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // First what stands between, with the box around each of those.
+    const FadeGoal whole{1, false, {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}}};
+    meshGoals_.assign(meshes_.size(), whole);
+    setGoals_.assign(sets_.size(), whole);
+    blockers_.clear();
+    // Planes (floors, rugs) lie flat on what they cover: they hide nothing standing on them.
+    for (std::size_t i = 0; i < meshes_.size(); ++i) {
+        const MeshShape& m = *meshes_[i];
+        FadeGoal& g = meshGoals_[i];
+        g.spared = points.empty() || under(m.object(), spared);
+        if (g.spared) continue;
+        const Mat4 model = itemOf(m).model;
+        growBounds(model, g.box.lo, g.box.hi);
+        if (m.shape == ShapeKind::Plane || !between(model)) continue;
+        g.alpha = alpha;
+        blockers_.push_back(g.box);
+    }
+    for (std::size_t i = 0; i < sets_.size(); ++i) {
+        const ShapeSet& s = *sets_[i];
+        FadeGoal& g = setGoals_[i];
+        g.spared = points.empty() || under(s.object(), spared);
+        if (g.spared) continue;
+        const Mat4& world = s.object().worldMatrix();
+        bool blocks = false;
+        for (const ShapePart& part : s.parts) {
+            const Mat4 model = Mat4::affineProduct(world, part.localMatrix());
+            growBounds(model, g.box.lo, g.box.hi);
+            blocks = blocks || (part.shape != ShapeKind::Plane && between(model));
+        }
+        if (!blocks) continue;
+        g.alpha = alpha;
+        blockers_.push_back(g.box);
+    }
+    // Then what stands wholly inside the box around one of those (a baby in a
+    // cupboard): seen through it, it would show what it hides, so it goes while
+    // that fades.
+    constexpr float kSlack = 0.02f;
+    auto within = [&](const Bounds& in) {
+        for (const Bounds& b : blockers_)
+            if (in.lo.x >= b.lo.x - kSlack && in.lo.y >= b.lo.y - kSlack && in.lo.z >= b.lo.z - kSlack &&
+                in.hi.x <= b.hi.x + kSlack && in.hi.y <= b.hi.y + kSlack && in.hi.z <= b.hi.z + kSlack)
+                return true;
+        return false;
+    };
+    if (!blockers_.empty())
+        for (auto* goals : {&meshGoals_, &setGoals_})
+            for (FadeGoal& g : *goals)
+                if (!g.spared && g.alpha == 1 && within(g.box)) g.alpha = 0;
+    std::size_t fadingStatics = 0;
+    auto fade = [&](auto& shape, float goal) {
+        // A static shape beyond the renderer's count of hidden ones is whole.
+        if (shape.listedStatic_ && fadingStatics >= kMostFadingStatics) {
+            shape.fade_ = 1;
+            return;
+        }
+        shape.fade_ = shape.fade_ < goal ? std::min(goal, shape.fade_ + step) : std::max(goal, shape.fade_ - step);
+        if (shape.listedStatic_ && shape.fade_ < 1) ++fadingStatics;
+    };
+    for (std::size_t i = 0; i < meshes_.size(); ++i) fade(*meshes_[i], meshGoals_[i].alpha);
+    for (std::size_t i = 0; i < sets_.size(); ++i) fade(*sets_[i], setGoals_[i].alpha);
+}
+
+void RenderWorld::clearFades() {
+    for (MeshShape* m : meshes_) m->fade_ = 1;
+    for (ShapeSet* s : sets_) s->fade_ = 1;
 }
 
 }  // namespace engine

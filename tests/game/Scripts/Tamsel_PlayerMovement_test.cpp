@@ -1,5 +1,6 @@
 // The player's walking by keys and by the on-screen stick: analog speed, the
-// direction relative to the follow camera, and keys and stick together.
+// direction relative to the follow camera, keys and stick together, and the
+// body stopped by a wall it slides along.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -65,5 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"keys and stick add up to full speed at most", kBehind, {Key::Up}, {0, 1}, {0, 0, 2}},
                       WalkCase{"forward is away from the camera", kEast, {}, {0, 1}, {-2, 0, 0}},
                       WalkCase{"right is the camera's right", kEast, {Key::D}, {}, {0, 0, 2}}));
+
+class Walls : public test::RuntimeTest {};
+
+TEST_F(Walls, StopTheBodyAtItsRadiusAndTheRigSlidesAlongThem) {
+    // A wall across the way at z = 1 (near face 0.9), the camera behind.
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Wall", "position": [0, 1, 1], "components": [ { "class": "NavBlocker", "size": [20, 2, 0.2] } ] },
+      { "name": "Player", "components": [ { "class": "Tamsel_PlayerMovement", "speed": 2, "radius": 0.4,
+          "cameraOffset": [0, 7, -6] } ] } ] })");
+    load("Main");
+    rt->input().pressKey(Key::W);
+    rt->input().pressKey(Key::D);
+    seconds(1);
+    const Vec3 at = find("Main/Player").position();
+    EXPECT_NEAR(at.z, 0.5f, 1e-3f);
+    EXPECT_NEAR(at.x, 1.4142f, 0.05f) << "the part along the wall walks on at its speed";
+}
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The real "GamePlay" content: the fixed tuning of every level, and a fair
 // house: the player reaches every hiding place from the level's spawn point,
-// and the babies reach every move point of their level. Its widgets show whole
-// on a desktop and on a phone held upright.
+// walking its own body among the walls and furniture, every opened door stays
+// clear of them, and the babies reach every move point of their level. Its
+// widgets show whole on a desktop and on a phone held upright.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Scripts/Tamsel_GameplayManager.h"
 #include "Scripts/Tamsel_HidePlaceID.h"
@@ -16,14 +19,71 @@
 #include "Scripts/Tamsel_Revive.h"
 #include "support/game_services.h"
 #include "engine/navigation/grid/nav_grid.h"
+#include "engine/render/shape_set.h"
 #include "engine/navigation/navigation_system.h"
+#include "engine/physics/physics_system.h"
+#include "Scripts/Tamsel_PlayerMovement.h"
 #include "engine/ui/rect_layout.h"
 #include "support/test_runtime.h"
 
 namespace {
 
+// Every point of a 0.1 lattice over the house that a body of the given radius
+// reaches from `start` by steps along the lattice, each standing clear of the solids.
+class WalkedFloor {
+public:
+    WalkedFloor(const engine::PhysicsSystem& physics, engine::Vec3 start, float radius) {
+        const int sx = std::lround((start.x - kMinX) / kStep), sz = std::lround((start.z - kMinZ) / kStep);
+        std::vector<std::pair<int, int>> open{{sx, sz}};
+        seen_.assign(kCells * kCells, 0);
+        seen_[index(sx, sz)] = 1;
+        while (!open.empty()) {
+            auto [x, z] = open.back();
+            open.pop_back();
+            reached_.push_back({kMinX + x * kStep, 0, kMinZ + z * kStep});
+            for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, nz = z + dz;
+                if (nx < 0 || nz < 0 || nx >= kCells || nz >= kCells || seen_[index(nx, nz)]) continue;
+                seen_[index(nx, nz)] = 1;
+                if (physics.clear({kMinX + nx * kStep, 0, kMinZ + nz * kStep}, radius)) open.push_back({nx, nz});
+            }
+        }
+    }
+    // The distance on the floor from p to the nearest point reached.
+    float nearest(engine::Vec3 p) const {
+        float best = 1e9f;
+        for (const engine::Vec3& q : reached_) best = std::min(best, std::hypot(q.x - p.x, q.z - p.z));
+        return best;
+    }
+
+private:
+    static constexpr float kMinX = -13, kMinZ = -13, kStep = 0.1f;
+    static constexpr int kCells = 260;
+    static int index(int x, int z) { return z * kCells + x; }
+    std::vector<std::uint8_t> seen_;
+    std::vector<engine::Vec3> reached_;
+};
+
 class RealGamePlay : public test::RuntimeTest {
 protected:
+    // Whether the place's door, turned open, keeps its panel (the first part of its
+    // shapes) out of every solid; the door is closed again after.
+    bool openDoorIsClear(Tamsel_HidingPlace& place) {
+        engine::Object& door = *place.door;
+        const engine::ShapePart panel = door.get<engine::ShapeSet>()->parts.at(0);
+        const engine::Quat closed = door.localRotation();
+        door.setLocalEulerAngles(place.openRotation);
+        bool clear = true;
+        // Along the panel's middle, from a hair off the hinge to its far edge.
+        for (int i = 1; i <= 10; ++i) {
+            const float along = -0.5f + i / 10.0f;
+            const engine::Vec3 local = panel.localMatrix().transformPoint({along, 0, 0});
+            clear = clear && rt->system<engine::PhysicsSystem>().clear(door.worldMatrix().transformPoint(local), 0.02f);
+        }
+        door.setLocalRotation(closed);
+        return clear;
+    }
+
     RealGamePlay() {
         std::filesystem::copy(PEEKABOO_GAME_SCENES, dir,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -63,6 +123,10 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
         for (const auto& point : config.movePoints)
             EXPECT_EQ(floor->region(floor->cellAt(point->position())), home) << point->name();
 
+        // Where the player's own body can walk from the spawn point, on a fine lattice.
+        const float body = gm.essentials.Player->get<Tamsel_PlayerMovement>()->radius;
+        const WalkedFloor walked(rt->system<engine::PhysicsSystem>(), gm.essentials.Player->position(), body);
+
         auto places = gm.essentials.Levels[level]->getAllInChildren<Tamsel_HidingPlace>();
         EXPECT_GE(places.size(), 6u);
         EXPECT_LE(places.size(), 10u);
@@ -80,6 +144,8 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             const engine::Vec3 stand = floor->cellCenter(*cell);
             EXPECT_LE(std::hypot(stand.x - at.x, stand.z - at.z), place->reach - floor->cellSize())
                 << place->object().name() << " cannot be reached";
+            EXPECT_LE(walked.nearest(at), place->reach) << place->object().name() << " is out of the player's reach";
+            EXPECT_TRUE(openDoorIsClear(*place)) << place->object().name() << "'s open door runs into a wall or furniture";
         }
         for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
             const BabyAiData& b = config.babyAiData[j];

@@ -7,6 +7,10 @@
 // The grid is flat: a blocker stops agents at every height. An upright box (turned
 // about the vertical only) blocks its exact turned footprint; a tilted one blocks
 // the axis-aligned rectangle around its shadow on the floor.
+//
+// A blocker is a solid for walkers too (engine/physics/solid.h): the player's
+// walking stops at the same walls and furniture, at its own radius and where the
+// blocker stands at the moment, not where it was baked.
 #pragma once
 
 #include <optional>
@@ -15,12 +19,13 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/navigation/grid/nav_grid.h"
+#include "engine/physics/solid.h"
 
 namespace engine {
 
 class NavigationSystem;
 
-class NavBlocker : public Behaviour {
+class NavBlocker : public Behaviour, public SolidSource {
     ENGINE_COMPONENT(NavBlocker)
 public:
     NavBlocker() = default;
@@ -31,6 +36,8 @@ public:
     // The box's footprint in world space; empty (with the reason in *why) for a
     // size below 0 or values that are not finite.
     std::optional<NavObstacle> footprint(std::string* why = nullptr) const;
+    // The same footprint as a solid; empty where footprint() is.
+    std::optional<FloorBox> floorBox() const override;
 
     void onEnable() override;
     void onDisable() override;

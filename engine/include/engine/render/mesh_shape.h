@@ -12,6 +12,7 @@
 // shown, so a renderer may batch it once; see RenderWorld for the rules.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/class_info.h"
@@ -52,7 +53,9 @@ private:
     friend class RenderWorld;
     RenderWorld* world_ = nullptr;
     std::size_t slot_ = 0;
-    bool listedStatic_ = false;  // which list the render world keeps it in
+    bool listedStatic_ = false;
+    float fade_ = 1;               // alpha scale while the shape fades out of the way
+    std::uint32_t owner_ = 0;      // its number among the statics, when it is one  // which list the render world keeps it in
 };
 
 }  // namespace engine

@@ -11,10 +11,17 @@
 // call staticsChanged() after doing that.
 //
 // Nothing is culled here: the renderer clips against the view itself.
+//
+// Shapes can fade, for the picture only (an OcclusionFade keeps the one the camera
+// follows in sight): a fading shape's colour is drawn with its alpha scaled. A
+// static one keeps its place in the renderer's batches, which leave it out while it
+// fades (its owner is listed in hiddenStatics), and is drawn among the moving shapes
+// meanwhile, so fading never rebuilds a batch.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/handle.h"
@@ -35,6 +42,9 @@ struct DrawItem {
     Mat4 model;        // world times size: where the unit shape goes
     Vec3 size;
     Color color;
+    // Statics only: which shape component of the static list the item came from,
+    // counted from 1 (0 for moving shapes).
+    std::uint32_t owner = 0;
 };
 
 struct ViewCamera {
@@ -61,6 +71,9 @@ struct RenderView {
     Color ambient{0, 0, 0, 1};  // every ambient light summed
     bool hasFilter = false;     // a ScreenFilter is live; filter is its look
     ScreenLook filter;
+    // Owners of statics that fade this frame: their batched copies are not drawn
+    // (their faded copies are among the dynamics).
+    std::vector<std::uint32_t> hiddenStatics;
 };
 
 class RenderWorld final : public System {
@@ -78,6 +91,18 @@ public:
     void staticsChanged() { staticsDirty_ = true; }
     std::size_t meshCount() const { return meshes_.size(); }
 
+    // Shapes standing between `eye` and any of `points` (a part's box crossing
+    // one of the segments) fade towards `alpha`, and shapes standing wholly
+    // inside the box around one of those (what a cupboard holds) fade right out;
+    // the others go back to whole. Each moves by at most `step` of alpha a call.
+    // Shapes on `spared` or under it never fade: that is the one being looked
+    // at. At most kMostFadingStatics static shapes fade at once; further ones
+    // stay whole.
+    void fadeBetween(Vec3 eye, std::span<const Vec3> points, const Object* spared, float alpha, float step);
+    // Every shape whole again at once.
+    void clearFades();
+    static constexpr std::size_t kMostFadingStatics = 16;
+
 private:
     friend class MeshShape;
     friend class ShapeSet;
@@ -89,7 +114,7 @@ private:
     void removeMesh(MeshShape& m);
     void addSet(ShapeSet& s);
     void removeSet(ShapeSet& s);
-    void gatherSet(const ShapeSet& s, std::vector<DrawItem>& out) const;
+    void gatherSet(const ShapeSet& s, std::vector<DrawItem>& out, float fade = 1) const;
     void addCamera(CameraView& c);
     void removeCamera(CameraView& c);
     void addLight(LightEmitter& l);
@@ -105,6 +130,17 @@ private:
     std::uint64_t liveCount_ = 0;
     bool staticsDirty_ = true;
     RenderView view_;
+    // fadeBetween's working lists, kept to spare their allocations.
+    struct Bounds {
+        Vec3 lo, hi;
+    };
+    struct FadeGoal {
+        float alpha = 1;
+        bool spared = false;
+        Bounds box;  // around the shape in the world
+    };
+    std::vector<FadeGoal> meshGoals_, setGoals_;
+    std::vector<Bounds> blockers_;
 };
 
 }  // namespace engine

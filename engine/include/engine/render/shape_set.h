@@ -12,6 +12,7 @@
 // A disabled set, or one on an inactive object, draws nothing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/class_info.h"
@@ -52,6 +53,8 @@ private:
     RenderWorld* world_ = nullptr;
     std::size_t slot_ = 0;
     bool listedStatic_ = false;
+    float fade_ = 1;               // alpha scale while the shape fades out of the way
+    std::uint32_t owner_ = 0;      // its number among the statics, when it is one
 };
 
 }  // namespace engine

@@ -46,14 +46,16 @@ enum class Icon {
     Flag,
     Lightning,
     Baby,
+    StarOutline,
 };
 
 // In the order of the enum: the name scene files write for each.
-inline constexpr std::array<std::string_view, 35> kIconNames = {
+inline constexpr std::array<std::string_view, 36> kIconNames = {
     "none",  "coin", "lock",     "unlocked", "star",  "check",     "cross", "play",  "pause",
     "gear",  "home", "replay",   "next",     "back",  "cart",      "bag",   "gift",  "video",
     "sound", "mute", "calendar", "hand",     "heart", "magnifier", "plus",  "clock", "noAds",
     "eye",   "trophy", "info",   "exit",     "menu",  "flag",      "lightning", "baby",
+    "starOutline",
 };
 
 template <>

@@ -18,6 +18,10 @@ public:
     std::string text;
     Color color{};
     float size = 1;  // height of a line in world units, before the object's scale
+    // An outline around the letters, so a label reads over any part of the
+    // scene; its width is a share of the line's height (0.06 is bold).
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
 };
 
 }  // namespace engine

@@ -65,7 +65,8 @@ std::vector<StaticBatch> buildStaticBatches(const std::vector<DrawItem>& statics
                     const ShapeVertex& v = mesh.vertices[k];
                     Vec3 local = capsule ? capsuleStretch(v, item.model) : v.position;
                     Vec3 normal = capsule ? capsuleNormal(v, item.model) : v.normal;
-                    batch->vertices.push_back({item.model.transformPoint(local), worldNormal(item.model, normal), item.color});
+                    batch->vertices.push_back({item.model.transformPoint(local), worldNormal(item.model, normal), item.color,
+                                               static_cast<float>(item.owner)});
                 }
             }
         }

@@ -21,6 +21,7 @@ struct BatchVertex {
     Vec3 position;  // world space
     Vec3 normal;    // world space, unit length
     Color color;
+    float owner = 0;  // the DrawItem's owner: the world pass leaves out the shapes that fade
 };
 
 struct StaticBatch {

@@ -46,7 +46,8 @@ bool loaded();
     X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays) X(glGetError) X(glGetProgramInfoLog)                   \
     X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation)                    \
     X(glInvalidateFramebuffer) X(glLinkProgram) X(glPixelStorei) X(glPolygonOffset) X(glReadBuffer) X(glReadPixels)    \
-    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i)        \
+    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1fv)       \
+    X(glUniform1i)                                                                                                     \
     X(glUniform1ui) X(glUniform2f) X(glUniform3f) X(glUniform3fv) X(glUniformMatrix4fv) X(glUseProgram)                \
     X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)
 
@@ -124,6 +125,7 @@ extern Functions api;
 #define glTexImage2D ENGINE_GL(glTexImage2D)
 #define glTexParameteri ENGINE_GL(glTexParameteri)
 #define glUniform1f ENGINE_GL(glUniform1f)
+#define glUniform1fv ENGINE_GL(glUniform1fv)
 #define glUniform1i ENGINE_GL(glUniform1i)
 #define glUniform1ui ENGINE_GL(glUniform1ui)
 #define glUniform2f ENGINE_GL(glUniform2f)

@@ -26,6 +26,8 @@ constexpr UniformName kUniforms[] = {
     {Uniform::ShadowOffset, "uShadowOffset"},
     {Uniform::ShadowStrength, "uShadowStrength"},
     {Uniform::ShadowMap, "uShadow"},
+    {Uniform::Hidden, "uHidden"},
+    {Uniform::HiddenCount, "uHiddenCount"},
     {Uniform::Scene, "uScene"},
     {Uniform::Frame, "uFrame"},
     {Uniform::Grain, "uGrain"},

@@ -19,7 +19,7 @@ enum class Uniform : std::size_t {
     ViewProjection,
     // The lit shaders.
     Ambient, SunCount, SunDirection, SunColor, Capsule,
-    ShadowMatrix, ShadowOffset, ShadowStrength, ShadowMap,
+    ShadowMatrix, ShadowOffset, ShadowStrength, ShadowMap, Hidden, HiddenCount,
     // The screen filter.
     Scene, Frame, Grain, Scanlines, Spacing, Vignette, Desaturate, Tint,
     // Widgets and world sprites.

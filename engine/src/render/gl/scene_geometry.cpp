@@ -51,7 +51,8 @@ void SceneGeometry::rebuildBatches(const RenderView& view) {
                         sizeof(BatchVertex),
                         {{0, 3, offsetof(BatchVertex, position)},
                          {1, 3, offsetof(BatchVertex, normal)},
-                         {2, 4, offsetof(BatchVertex, color)}});
+                         {2, 4, offsetof(BatchVertex, color)},
+                         {3, 1, offsetof(BatchVertex, owner)}});
         batches_.push_back(b);
     }
     glBindVertexArray(0);

@@ -75,10 +75,19 @@ const char* const kStaticVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aOwner;
 uniform mat4 uViewProjection;
+// Owners of shapes that fade this frame (drawn with the moving ones).
+uniform float uHidden[16];
+uniform int uHiddenCount;
 void main() {
     light(aPosition, aNormal, aColor);
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    for (int i = 0; i < 16; ++i) {
+        if (i >= uHiddenCount) break;
+        // Beyond the far plane, so the whole triangle is clipped away.
+        if (aOwner == uHidden[i]) gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+    }
 }
 )";
 

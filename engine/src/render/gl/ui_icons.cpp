@@ -328,6 +328,10 @@ void drawIcon(VectorPainter& paint, Icon icon, const PixelRect& r, Color c) {
         b.fill({{0.6f, 0.04f}, {0.2f, 0.57f}, {0.46f, 0.57f}, {0.38f, 0.96f}, {0.8f, 0.4f}, {0.54f, 0.4f}, {0.66f, 0.04f}}, c);
         break;
     case Icon::Baby: baby(b, c); break;
+    case Icon::StarOutline:
+        // Smaller than the filled star: its mitred tips reach past the points.
+        paint.stroke(starPoints(b, 0.5f, 0.55f, 0.4f, 0.18f), b.len(0.07f), Paint::flat(c), true, false);
+        break;
     case Icon::NoAds:
         camera(Box{paint, b.p(0.24f, 0.24f), b.len(0.52f)}, c);
         b.ring(0.5f, 0.5f, 0.42f, 0.09f, c);

@@ -98,7 +98,14 @@ GLenum WorldPass::frontFace(bool mirrored) const { return mirrored != viewMirror
 
 void WorldPass::drawBatches(const SceneGeometry& geometry, const RenderView& view, const ShadowFrame& shadow,
                             bool translucent, FrameStats& stats) const {
-    setLights(shadow.casts ? staticShadowed_ : staticPlain_, view, shadow);
+    const Program& lit = shadow.casts ? staticShadowed_ : staticPlain_;
+    setLights(lit, view, shadow);
+    // Shapes fading out of the way are drawn with the instances instead.
+    std::array<float, RenderWorld::kMostFadingStatics> hidden{};
+    const std::size_t count = std::min(hidden.size(), view.hiddenStatics.size());
+    std::copy_n(view.hiddenStatics.begin(), count, hidden.begin());
+    glUniform1fv(lit[Uniform::Hidden], static_cast<GLsizei>(hidden.size()), hidden.data());
+    glUniform1i(lit[Uniform::HiddenCount], static_cast<GLint>(count));
     glFrontFace(frontFace(false));
     for (const GpuBatch& b : geometry.batches()) {
         if (b.translucent != translucent) continue;

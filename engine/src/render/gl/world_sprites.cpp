@@ -95,16 +95,31 @@ void WorldSprites::buildLabels(Runtime& runtime, const FontAtlas& font, const Fa
         if (!(k > 0) || !std::isfinite(k)) continue;
         const Vec3 at = world.translation();
         const float top = block.height() * 0.5f;
-        for (const TextLine& line : block.lines) {
-            const float left = -line.width * 0.5f;
-            for (std::size_t i = line.first; i < line.first + line.count; ++i) {
-                const PlacedGlyph& g = block.glyphs[i];
-                // Layout runs y down from the block's top; the world runs y up.
-                auto corner = [&](float x, float y) { return at + f.right * ((left + x) * k) + f.up * ((top - y) * k); };
-                quad(labels_, corner(g.x0, g.y0), corner(g.x1, g.y0), corner(g.x1, g.y1), corner(g.x0, g.y1),
-                     {g.u0, g.v0}, {g.u1, g.v1}, label.color);
+        auto letters = [&](float dx, float dy, Color color) {
+            for (const TextLine& line : block.lines) {
+                const float left = -line.width * 0.5f + dx;
+                for (std::size_t i = line.first; i < line.first + line.count; ++i) {
+                    const PlacedGlyph& g = block.glyphs[i];
+                    // Layout runs y down from the block's top; the world runs y up.
+                    auto corner = [&](float x, float y) {
+                        return at + f.right * ((left + x) * k) + f.up * ((top - y - dy) * k);
+                    };
+                    quad(labels_, corner(g.x0, g.y0), corner(g.x1, g.y0), corner(g.x1, g.y1), corner(g.x0, g.y1),
+                         {g.u0, g.v0}, {g.u1, g.v1}, color);
+                }
+            }
+        };
+        // The outline is the letters again around a small circle, under them.
+        const float w = std::min(label.outlineWidth, 0.25f) * block.lineHeight;
+        if (w > 0 && label.outlineColor.a > 0) {
+            Color c = label.outlineColor;
+            c.a *= label.color.a;
+            for (int i = 0; i < 8; ++i) {
+                float a = 2 * kPi * static_cast<float>(i) / 8;
+                letters(std::cos(a) * w, std::sin(a) * w, c);
             }
         }
+        letters(0, 0, label.color);
     }
 }
 

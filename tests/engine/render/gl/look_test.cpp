@@ -153,6 +153,25 @@ TEST_F(LookTest, WorldLabelsAreCentredOnTheirObjectAndSizedInWorldUnits) {
     EXPECT_LT(tall, 0.55f);
 }
 
+TEST_F(LookTest, OutlinedWorldLabelsDrawTheirOutlineUnderTheLetters) {
+    house(R"(, { "name": "Price", "position": [1, 3, 2], "components": [ { "class": "Text3D", "text": "GO", "size": 0.5,
+               "color": [1, 1, 1, 1], "outlineColor": [0, 0, 0, 1], "outlineWidth": 0.06 } ] })");
+    FontAtlas font = FontAtlas::load(GFX_FONT_FILE);
+    Facing facing = facingOf(view().camera);
+    WorldSprites sprites;
+    sprites.buildLabels(*rt, font, facing);
+    const auto& v = sprites.labels();
+    ASSERT_EQ(v.size(), 9u * 2 * 6);  // eight copies around the letters, then the letters
+    Bounds outline, letters;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        EXPECT_EQ(v[i].color.r, i < 8u * 2 * 6 ? 0 : 1);
+        (i < 8u * 2 * 6 ? outline : letters).add(v[i].position);
+    }
+    // Around the letters by a share of the line: larger, on the same centre.
+    EXPECT_GT(length(outline.max - outline.min), length(letters.max - letters.min));
+    EXPECT_NEAR(length((outline.max + outline.min) * 0.5f - (letters.max + letters.min) * 0.5f), 0, 1e-3f);
+}
+
 TEST(Spot, IsFullInTheMiddleAndEmptyAtTheRim) {
     std::vector<std::uint8_t> s = spotTexture(32);
     ASSERT_EQ(s.size(), 32u * 32);
