@@ -19,7 +19,7 @@ ENGINE_REGISTER(SeekFeedback, engine::Behaviour) {
 std::string foundMessage(int found, int total) {
     const int left = total - found;
     if (left <= 0) return total == 1 ? "You found the baby!" : "All babies found!";
-    return "Found one! " + std::to_string(left) + " more to find";
+    return "Found one! " + std::to_string(left) + " to go";
 }
 
 void SeekFeedback::onStart() {

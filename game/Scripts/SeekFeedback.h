@@ -16,7 +16,7 @@ public:
     SeekFeedback() = default;
 
     engine::Ref<engine::Object> foundBurst;  // shown afresh at each find (a Popup)
-    engine::Ref<engine::Text> foundText;     // "Found one! 1 more to find" / "All babies found!"
+    engine::Ref<engine::Text> foundText;     // "Found one! 1 to go" / "All babies found!"
     engine::Ref<engine::Object> foundPulse;  // the babies counter, popped at a find
     engine::Ref<engine::Object> turnUsed;    // "-1 turn" beside the turns counter (a Popup)
     engine::Ref<engine::Object> turnUsedWorld;  // the same over the parent's head (a Popup)
