@@ -35,6 +35,9 @@ inline constexpr IntKey MY_REWARD_KEY{"MY_REWARD_KEY"};
 inline constexpr IntKey Privacy{"Privacy"};
 // The quality level the optimizers picked from the memory size, 0 to 3. Nothing reads it back.
 inline constexpr IntKey Quality{"Quality"};
+// Flag: the player has been shown how to play (the first objective panel
+// carries the controls); set when that panel is confirmed.
+inline constexpr IntKey HowToPlaySeen{"HowToPlaySeen"};
 // Character unlock meter: 0.0, 0.5 or 1.0. The one float of the game.
 inline constexpr FloatKey gunsFiller{"gunsFiller"};
 

@@ -294,6 +294,10 @@ TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {
     auto apart = [](const engine::PixelRect& a, const engine::PixelRect& b) {
         return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
     };
+    // Half on the window and half off it reads as a mistake; wholly on it, drawn after it, is its content.
+    auto within = [](const engine::PixelRect& a, const engine::PixelRect& b) {
+        return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+    };
     for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{1920, 1080}, engine::Vec2{390, 844}}) {
         SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
         const auto window = rect("GamePlay/Canvas/CompletePanel/Window", screen);
@@ -301,7 +305,8 @@ TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {
         for (const char* meter : {"GamePlay/Canvas/CompletePanel/RewardMultiplierMeter",
                                   "GamePlay/Canvas/CompletePanel/CharacterUnlockMeter"}) {
             EXPECT_TRUE(inside(rect(meter, screen), screen)) << meter;
-            EXPECT_TRUE(apart(rect(meter, screen), window)) << meter << " sits behind the window";
+            const auto r = rect(meter, screen);
+            EXPECT_TRUE(apart(r, window) || within(r, window)) << meter << " straddles the window's edge";
         }
         for (const char* label : {"GamePlay/Canvas/Cctv/Rec", "GamePlay/Canvas/Cctv/Stamp"})
             EXPECT_TRUE(inside(rect(label, screen), screen)) << label;

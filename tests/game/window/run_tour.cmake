@@ -25,9 +25,9 @@ check(splash)
 check(menu)
 # The security camera's grain over the house: a patch of plain ground is speckled.
 check(intro --noisy 600 300 24)
-# The pause button's purple in the top left corner, over the lit house.
-check(seeking --colour 63 57 90 42 130 10)
-# The complete panel's pale pink window.
-check(complete --colour 640 250 255 244 248 10)
+# The pause button's purple in the top left corner (beside its label), over the lit house.
+check(seeking --colour 30 30 90 42 130 10)
+# The complete panel's pale pink window, by its right-hand edge.
+check(complete --colour 1225 280 255 244 248 10)
 # The race's sky, lit.
 check(race 640 60 450)

@@ -70,8 +70,11 @@ void coin(const Box& b, Color tint) {
     b.disc(0.5f, 0.5f, 0.48f, rim);
     PixelRect face = b.rect(0.1f, 0.1f, 0.9f, 0.9f);
     b.paint.disc(b.p(0.5f, 0.5f), b.len(0.4f), Paint::vertical(faceTop, faceBottom, face.y, face.y + face.height));
-    b.ring(0.5f, 0.5f, 0.325f, 0.035f, mark);
     b.paint.polygon(starPoints(b, 0.5f, 0.52f, 0.2f, 0.085f), Paint::flat(mark));
+    // Below a few dozen pixels the inner ring and the glint are a pixel or
+    // less: they cost triangles and show nothing.
+    if (b.side < 32) return;
+    b.ring(0.5f, 0.5f, 0.325f, 0.035f, mark);
     // A glint on the upper left, so the disc reads as metal at a glance.
     b.arc(0.5f, 0.5f, 0.36f, 200 * kDeg, 245 * kDeg, 0.05f, {1, 1, 1, 0.75f * tint.a});
 }

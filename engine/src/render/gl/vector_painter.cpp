@@ -68,15 +68,23 @@ std::vector<Vec2> moved(std::span<const Vec2> pts, const std::vector<Vec2>& norm
     return out;
 }
 
+// Segments enough that no chord strays more than a quarter pixel from the
+// arc: smooth at any size without spending triangles on small circles, which
+// a software renderer feels first (it sets up each triangle on one thread).
 int arcSteps(float radius, float sweep) {
-    float n = std::ceil(std::abs(sweep) * std::clamp(radius, 1.0f, 1e6f) / 3.5f);
+    constexpr float kTolerance = 0.25f;
+    float r = std::clamp(radius, kTolerance, 1e6f);
+    float step = 2 * std::acos(std::max(1 - kTolerance / r, -1.0f));
+    float n = std::ceil(std::abs(sweep) / std::max(step, 1e-3f));
     // Compared before converting: an endless or undefined size is no count.
-    if (!(n > 6)) return 6;
+    if (!(n > 3)) return 3;
     return n < 128 ? static_cast<int>(n) : 128;
 }
 
-std::vector<Vec2> circleLoop(Vec2 c, float r) {
-    int n = std::max(arcSteps(r, 2 * kPi), 12);
+int circleSteps(float radius) { return std::max(arcSteps(radius, 2 * kPi), 8); }
+
+// n points around a circle, from the positive x axis.
+std::vector<Vec2> circleLoop(Vec2 c, float r, int n) {
     std::vector<Vec2> pts(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
@@ -96,8 +104,7 @@ Color Paint::at(float y) const {
 
 int cornerPoints(float radius) {
     if (!(radius > 0)) return 2;
-    float n = std::ceil(std::sqrt(std::min(radius, 1e6f)) * 2.0f) + 1;
-    return n < 24 ? std::max(static_cast<int>(n), 3) : 24;
+    return std::clamp(arcSteps(radius, 0.5f * kPi) + 1, 3, 24);
 }
 
 std::vector<Vec2> roundedRectLoop(const PixelRect& r, float radius, float grow, int perCorner) {
@@ -241,8 +248,10 @@ void VectorPainter::stroke(std::span<const Vec2> points, float width, const Pain
 
 void VectorPainter::disc(Vec2 centre, float radius, const Paint& paint) {
     if (radius <= 0) return;
-    std::vector<Vec2> outer = circleLoop(centre, radius + kFeather);
-    std::vector<Vec2> inner = circleLoop(centre, std::max(radius - kFeather, 0.0f));
+    // One count for both loops, so the fading ring pairs its points up.
+    int n = circleSteps(radius);
+    std::vector<Vec2> outer = circleLoop(centre, radius + kFeather, n);
+    std::vector<Vec2> inner = circleLoop(centre, std::max(radius - kFeather, 0.0f), n);
     // Smaller than a pixel: fainter rather than gone.
     Paint p = paint;
     if (radius < kFeather) p.top.a *= radius / kFeather, p.bottom.a *= radius / kFeather;
@@ -255,12 +264,12 @@ void VectorPainter::disc(Vec2 centre, float radius, const Paint& paint) {
 }
 
 void VectorPainter::ring(Vec2 centre, float radius, float width, const Paint& paint) {
-    stroke(circleLoop(centre, radius), width, paint, true, false);
+    stroke(circleLoop(centre, radius, circleSteps(radius + width * 0.5f)), width, paint, true, false);
 }
 
 void VectorPainter::arc(Vec2 centre, float radius, float from, float to, float width, const Paint& paint,
                         bool roundCaps) {
-    int n = arcSteps(radius, to - from);
+    int n = arcSteps(radius + width * 0.5f, to - from);
     std::vector<Vec2> pts(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
         float a = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
