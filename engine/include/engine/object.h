@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,44 @@ namespace engine {
 
 class Scene;
 class Runtime;
+class Object;
+
+// An object's children or a scene's roots, in order. A teardown takes them out
+// one at a time from the front: that costs nothing here, as the list keeps the
+// place of its first entry instead of moving all the others down each time.
+class ObjectList {
+public:
+    using Owned = std::unique_ptr<Object>;
+    using iterator = std::vector<Owned>::iterator;
+    using const_iterator = std::vector<Owned>::const_iterator;
+
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    Owned& operator[](std::size_t i) { return items_[head_ + i]; }
+    const Owned& operator[](std::size_t i) const { return items_[head_ + i]; }
+    Owned& back() { return items_.back(); }
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    const_iterator end() const { return items_.end(); }
+    void push_back(Owned o) { items_.push_back(std::move(o)); }
+    // Takes the entry out, keeping the order of the others.
+    Owned take(iterator it);
+
+private:
+    std::vector<Owned> items_;
+    std::size_t head_ = 0;  // entries before it were taken out
+};
 
 class alignas(64) Object final : public Handled {
 public:
     ~Object() override;
+
+    // From the runtime's block pools: a scene's objects lie side by side.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept;
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
@@ -153,7 +188,7 @@ private:
     std::uint64_t order_ = 0;
     std::string name_;
     std::string tag_;
-    std::vector<std::unique_ptr<Object>> children_;
+    ObjectList children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -175,7 +210,7 @@ private:
     friend class Runtime;
     friend struct ObjectFactory;
     std::string name_;
-    std::vector<std::unique_ptr<Object>> roots_;
+    ObjectList roots_;
 };
 
 // For the scene loader: builds object trees outside any scene, where no

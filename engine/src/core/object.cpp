@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/block_pool.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ std::pair<std::string_view, std::string_view> splitFirst(std::string_view path) 
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-Object* findIn(const std::vector<std::unique_ptr<Object>>& list, std::string_view path) {
+Object* findIn(const ObjectList& list, std::string_view path) {
     if (path.empty()) return nullptr;
     auto [first, rest] = splitFirst(path);
     for (const auto& o : list) {
@@ -29,7 +30,31 @@ Object* findIn(const std::vector<std::unique_ptr<Object>>& list, std::string_vie
 
 }  // namespace
 
+ObjectList::Owned ObjectList::take(iterator it) {
+    Owned out = std::move(*it);
+    if (it != begin()) {
+        items_.erase(it);
+        return out;
+    }
+    ++head_;
+    // The taken entries are dropped once they outnumber the rest, so the moves
+    // cost each entry a constant on average.
+    if (head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+    } else if (head_ >= 32 && head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    return out;
+}
+
 Object::~Object() = default;
+
+void* Object::operator new(std::size_t size) { return pool::allocate(size); }
+void* Object::operator new(std::size_t size, std::align_val_t) { return pool::allocate(size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
+void Object::operator delete(void* p, std::size_t size, std::align_val_t) noexcept { pool::release(p, size); }
 
 Scene::~Scene() = default;
 
@@ -79,12 +104,11 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     Vec3 worldScale = localScale_;
     for (Object* o = parent_; o; o = o->parent_) worldScale = scale(worldScale, o->localScale_);
 
-    std::vector<std::unique_ptr<Object>>* from = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
+    ObjectList* from = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
     std::unique_ptr<Object> self;
     if (from) {
         auto it = std::find_if(from->begin(), from->end(), [this](auto& p) { return p.get() == this; });
-        self = std::move(*it);
-        from->erase(it);
+        self = from->take(it);
         if (parent_) parent_->childrenChanged();
     }
     Scene* targetScene = newParent ? newParent->scene_ : scene_;

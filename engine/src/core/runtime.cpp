@@ -318,9 +318,7 @@ void Runtime::keepAcrossLoads(Object& object) {
     Scene* from = object.scene();
     if (!from) return;
     auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == &object; });
-    auto owned = std::move(*it);
-    from->roots_.erase(it);
-    persistent_->roots_.push_back(std::move(owned));
+    persistent_->roots_.push_back(from->roots_.take(it));
     object.attachToScene(persistent_.get());
 }
 
@@ -379,13 +377,12 @@ void Runtime::destroy(Object& object) {
     if (wasActive) object.refreshActive();
     destroyTree(object);
 
-    std::vector<std::unique_ptr<Object>>* owner =
-        object.parent_ ? &object.parent_->children_ : object.scene_ ? &object.scene_->roots_ : nullptr;
+    ObjectList* owner = object.parent_ ? &object.parent_->children_ : object.scene_ ? &object.scene_->roots_ : nullptr;
     if (owner) {
+        // A teardown destroys the first root each time: found at once, taken at no cost.
         auto it = std::find_if(owner->begin(), owner->end(), [&](auto& p) { return p.get() == &object; });
         if (it != owner->end()) {
-            graveyard_.push_back(std::move(*it));
-            owner->erase(it);
+            graveyard_.push_back(owner->take(it));
             if (object.parent_) object.parent_->childrenChanged();
         }
     }
