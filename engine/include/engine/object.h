@@ -153,15 +153,24 @@ private:
     Object(std::string name, std::uint64_t order) : order_(order), name_(std::move(name)) {}
     void childrenChanged() { hasChildren_ = !children_.empty(); }
 
-    // A moved object's own matrix is brought up to date at once, while its data
-    // is in cache; its descendants go stale and wait for the pass before rendering.
+    // While frames are drawn, a moved object's own matrix is brought up to date
+    // at once, while its data is in cache; its descendants go stale and wait for
+    // the pass before rendering. Headless, no pass needs the matrices: a moved
+    // object only goes stale, moving it again costs nothing more, and whoever
+    // asks for its matrix has it worked out then.
     void markDirty() {
+        if (!worldsDrawn_) {
+            if (!worldDirty_) markStale();
+            return;
+        }
         worldDirty_ = true;
         if (hasChildren_) markChildrenStale();
         computeWorld();
     }
     void markChildrenStale();
     void markStale();
+    // Set by the runtime while a render step is attached.
+    static inline bool worldsDrawn_ = false;
     const Mat4& computeWorld() const;
     void refreshActive();
     void attachToScene(Scene* scene);
@@ -179,8 +188,11 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
+    bool hasParent_ = false;  // parent_ != nullptr, here where a move reads it
     mutable Mat4 world_{};
-    alignas(16) mutable float basis_[3][4] = {};  // local rotation-scale columns, kept while unchanged
+    // A child's local rotation-scale columns, kept while unchanged (a root's
+    // are the first three columns of its world matrix).
+    alignas(16) mutable float basis_[3][4] = {};
 
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;

@@ -3,13 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
+
 namespace engine::pool {
 
 namespace {
 
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kClasses = kLargest / kStep;
-constexpr std::size_t kChunkBytes = 256 * 1024;
+// Chunks double from the first to the last size: a small game keeps little,
+// and a scene of 100,000 objects lies on huge pages where the system has them
+// (each 4 KiB page would otherwise cost the frame's walk an address lookup).
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLastChunk = 2 * 1024 * 1024;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -19,6 +27,7 @@ struct SizeClass {
     FreeBlock* free = nullptr;
     char* cursor = nullptr;  // the uncut rest of the newest chunk
     char* limit = nullptr;
+    std::size_t nextChunk = kFirstChunk;
 };
 
 // Constant-initialised and trivially destroyed: usable before any other
@@ -59,10 +68,15 @@ void* allocate(std::size_t size) {
     if (c.cursor == nullptr || c.cursor + rounded > c.limit) {
         // Chunks start on a cache line, so blocks whose size is a multiple of
         // 64 stay on cache lines too.
-        void* chunk = std::aligned_alloc(64, kChunkBytes);
+        const std::size_t bytes = c.nextChunk;
+        void* chunk = std::aligned_alloc(bytes == kLastChunk ? kLastChunk : 64, bytes);
         if (!chunk) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (bytes == kLastChunk) madvise(chunk, bytes, MADV_HUGEPAGE);
+#endif
+        if (c.nextChunk < kLastChunk) c.nextChunk *= 2;
         c.cursor = static_cast<char*>(chunk);
-        c.limit = c.cursor + kChunkBytes;
+        c.limit = c.cursor + bytes;
     }
     void* out = c.cursor;
     c.cursor += rounded;

@@ -120,6 +120,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         targetScene->roots_.push_back(std::move(self));
     }
     parent_ = newParent;
+    hasParent_ = newParent != nullptr;
     attachToScene(targetScene);
 
     if (keepWorld) {
@@ -146,7 +147,7 @@ void Object::markStale() {
     // A stale object's descendants are all stale already.
     if (worldDirty_) return;
     worldDirty_ = true;
-    if (!queuedForSync_ && scene_) {
+    if (worldsDrawn_ && !queuedForSync_ && scene_) {
         if (auto* rt = Runtime::tryCurrent()) {
             queuedForSync_ = true;
             rt->queueTransformSync(*this);
@@ -168,9 +169,12 @@ Lanes column(const float* p) {
 }  // namespace
 
 const Mat4& Object::computeWorld() const {
-    // This runs for every moved object every frame: the rotation-scale columns
-    // are kept until rotation or scale change.
-    if (basisDirty_) {
+    // This runs for every moved object every frame. The rotation-scale columns
+    // are worked out only when rotation or scale change: a root keeps them in
+    // its world matrix itself, so moving it rewrites one column; a child keeps
+    // them beside, for the product with its parent.
+    const bool newBasis = basisDirty_;
+    if (newBasis) {
         // The local rotation-scale columns straight from the quaternion.
         basisDirty_ = false;
         const Quat& q = localRotation_;
@@ -183,10 +187,9 @@ const Mat4& Object::computeWorld() const {
             {2 * (xy - wz) * sc.y, (1 - 2 * (xx + zz)) * sc.y, 2 * (yz + wx) * sc.y, 0},
             {2 * (xz + wy) * sc.z, 2 * (yz - wx) * sc.z, (1 - 2 * (xx + yy)) * sc.z, 0},
         };
-        std::memcpy(basis_, basis, sizeof basis);
+        std::memcpy(hasParent_ ? &basis_[0][0] : &world_.m[0][0], basis, sizeof basis);
     }
-    if (!parent_) {
-        std::memcpy(world_.m, basis_, sizeof basis_);
+    if (!hasParent_) {
         world_.m[3][0] = localPosition_.x;
         world_.m[3][1] = localPosition_.y;
         world_.m[3][2] = localPosition_.z;

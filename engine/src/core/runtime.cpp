@@ -12,6 +12,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kPersistentScene = "Persistent";
+// How many entries ahead the long walks ask memory for what they will touch.
+constexpr std::size_t kFetchAhead = 32;
 
 }  // namespace
 
@@ -22,11 +24,13 @@ std::unique_ptr<Object> ObjectFactory::make(std::string name) {
 
 Object& ObjectFactory::addChild(Object& parent, std::unique_ptr<Object> child) {
     child->parent_ = &parent;
+    child->hasParent_ = true;
     parent.children_.push_back(std::move(child));
     parent.childrenChanged();
     Object& added = *parent.children_.back();
     // Its matrices were worked out without this parent.
     added.worldDirty_ = false;
+    added.basisDirty_ = true;
     added.markStale();
     return added;
 }
@@ -55,6 +59,7 @@ Runtime::Runtime(RuntimeConfig config)
       random_(config_.seed) {
     if (current_) throw std::logic_error("only one runtime can exist at a time");
     current_ = this;
+    Object::worldsDrawn_ = false;  // until a render step is attached
 }
 
 Runtime::~Runtime() {
@@ -66,6 +71,7 @@ Runtime::~Runtime() {
     // Systems last: components may have talked to them until their destroy callbacks.
     while (!systems_.empty()) systems_.pop_back();
     current_ = nullptr;
+    Object::worldsDrawn_ = false;
 }
 
 void Runtime::throwNoRuntime() { throw std::logic_error("no runtime is running"); }
@@ -177,7 +183,18 @@ void Runtime::runFrameCallbacks() {
     // Index loop: callbacks may enable behaviours (appended, run next frame) or
     // disable them (their entry turns null).
     const std::size_t count = frameList_.size();
+    Behaviour* const* list = frameList_.data();
     for (std::size_t i = 0; i < count; ++i) {
+        // Tens of thousands of behaviours outgrow the caches: each one, and then
+        // the head of its object (its transform), is asked for from memory a few
+        // calls before it runs, so the walk does not wait for each in turn.
+        if (i + 2 * kFetchAhead < count) __builtin_prefetch(list[i + 2 * kFetchAhead]);
+        if (i + kFetchAhead < count)
+            if (const Behaviour* next = list[i + kFetchAhead]) {
+                __builtin_prefetch(next->object_, 1);
+                // Drawn, a move also writes the world matrix, on the next line.
+                if (Object::worldsDrawn_) __builtin_prefetch(reinterpret_cast<const char*>(next->object_) + 64, 1);
+            }
         Behaviour* b = frameList_[i];
         if (!b) continue;
         try {
@@ -220,6 +237,14 @@ void Runtime::queueTransformSync(Object& o) {
 void Runtime::syncTransforms() {
     const std::size_t n = transformSync_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kFetchAhead < n)
+            if (const Object* next = transformSync_[i + kFetchAhead]) {
+                // Its transform, its world matrix, a child's own columns.
+                const char* at = reinterpret_cast<const char*>(next);
+                __builtin_prefetch(at, 1);
+                __builtin_prefetch(at + 64, 1);
+                __builtin_prefetch(at + 128);
+            }
         Object* o = transformSync_[i];
         if (!o) continue;
         o->worldMatrix();  // takes itself off the list
