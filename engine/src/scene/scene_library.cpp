@@ -98,10 +98,9 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
     // on disk keeps its time and size, so a designer's edit is seen at the
     // next load and an unchanged scene costs no parsing.
     if (it != documents_.end() && it->second->checkedIn == generation_) return *it->second;
-    std::error_code ec;
-    auto written = std::filesystem::last_write_time(file, ec);
-    auto size = ec ? 0 : std::filesystem::file_size(file, ec);
-    if (it != documents_.end() && !ec && it->second->written == written && it->second->size == size) {
+    files::Stamp stamp;
+    const bool stamped = files::stampOf(file, stamp);
+    if (it != documents_.end() && stamped && it->second->stamp == stamp) {
         it->second->checkedIn = generation_;
         return *it->second;
     }
@@ -122,8 +121,7 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
     }
     const Document& doc = adopt(relativePath, text);
     auto& stored = *documents_.at(relativePath);
-    stored.written = written;
-    stored.size = size;
+    stored.stamp = stamp;
     stored.checkedIn = generation_;
     return doc;
 }
