@@ -200,15 +200,29 @@ std::unique_ptr<Scene> SceneLibrary::buildSceneText(std::string_view text, const
 
 std::unique_ptr<Object> SceneLibrary::buildTemplate(const std::string& name) {
     if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a template name");
-    const Document& doc = document("prefabs/" + name + ".prefab");
-    SceneDescriber describer(*this);
+    // A template made again (a spawn, the same prefab checked by another
+    // scene) is built from its last description while none of its files changed.
+    auto kept = describedTemplates_.find(name);
+    if (kept != describedTemplates_.end() && !stillHolds(*kept->second)) {
+        describedTemplates_.erase(kept);
+        kept = describedTemplates_.end();
+    }
+    if (kept == describedTemplates_.end()) {
+        const Document& doc = document("prefabs/" + name + ".prefab");
+        SceneDescriber describer(*this);
+        rapidjson::Document placed;
+        placed.SetObject();
+        placed.AddMember("prefab",
+                         rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
+                         placed.GetAllocator());
+        describer.noteFile(doc);
+        auto described = std::make_unique<DescribedScene>();
+        described->nodes.push_back(describer.describe(placed, doc.label, ""));
+        described->files = describer.takeUsedFiles();
+        kept = describedTemplates_.emplace(name, std::move(described)).first;
+    }
     SceneBuild build(*this);
-    rapidjson::Document placed;
-    placed.SetObject();
-    placed.AddMember("prefab", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
-                     placed.GetAllocator());
-    NodeDesc desc = describer.describe(placed, doc.label, "");
-    auto root = build.build(desc, nullptr);
+    auto root = build.build(kept->second->nodes.front(), nullptr);
     build.resolveAll({root.get()}, true);
     build.applyDisabled();
     return root;

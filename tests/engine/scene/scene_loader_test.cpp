@@ -142,6 +142,18 @@ TEST_F(SceneFiles, TemplatesInstantiateByName) {
     EXPECT_EQ(Probe::events.back(), "place:enable");
     EXPECT_EQ(rt->instantiate(engine::Template("Missing")), nullptr);
     EXPECT_TRUE(log.contains("cannot instantiate template Missing"));
+
+    // A second copy is its own, references and all; an edited prefab is seen
+    // from the next scene load on.
+    Object* again = rt->instantiate(engine::Template("Place"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->get<Probe>()->other.get(), again->find("Lid"));
+    writeFile("prefabs/Place.prefab", R"({ "name": "Place", "components": [ { "class": "Probe", "label": "crate" } ] })");
+    load("Main");
+    Object* edited = rt->instantiate(engine::Template("Place"));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->get<Probe>()->label, "crate");
+    EXPECT_EQ(edited->childCount(), 0u);
 }
 
 TEST_F(SceneFiles, SeveralLoadRequestsMakeOneSwitchToTheLast) {
