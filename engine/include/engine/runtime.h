@@ -187,6 +187,7 @@ private:
     void runFrameCallbacks();
     void syncTransforms();
     void destroyTree(Object& object);
+    void tearDown(Scene& scene);
     void collectGarbage();
     void addToFrameList(Behaviour& b);
     void removeFromFrameList(Behaviour& b);

@@ -62,11 +62,36 @@ Runtime::Runtime(RuntimeConfig config)
     Object::worldsDrawn_ = false;  // until a render step is attached
 }
 
+namespace {
+// What taking an object down reads, asked for from memory a few objects ahead:
+// its flags, its place in the tree, its name, its lists of children and
+// components, and its first component.
+// The object's own lines go first; its component once those have come (a
+// later call, for an object fetched earlier), so that nothing waits here.
+void fetchForTeardown(const Object& o) {
+    const char* at = reinterpret_cast<const char*>(&o);
+    for (int line : {0, 2, 3, 4, 5}) __builtin_prefetch(at + 64 * line, 1);
+}
+void fetchComponentForTeardown(const Object& o) {
+    if (o.componentCount() > 0) __builtin_prefetch(o.component(0), 1);
+}
+}  // namespace
+
+void Runtime::tearDown(Scene& scene) {
+    // Root by root from the front, each with its disable and destroy callbacks;
+    // roots those callbacks add are taken down too.
+    while (scene.rootCount() > 0) {
+        const std::size_t count = scene.rootCount();
+        if (count > 2 * kFetchAhead) fetchForTeardown(*scene.root(2 * kFetchAhead));
+        if (count > kFetchAhead) fetchComponentForTeardown(*scene.root(kFetchAhead));
+        destroy(*scene.root(0));
+    }
+}
+
 Runtime::~Runtime() {
     // Every behaviour gets its disable and destroy callbacks, as on a scene switch.
-    for (Scene* scene : {active_.get(), persistent_.get()})
-        while (scene->rootCount() > 0) destroy(*scene->root(0));
-    graveyard_.clear();
+    for (Scene* scene : {active_.get(), persistent_.get()}) tearDown(*scene);
+    collectGarbage();
     scheduler_.reset();
     // Systems last: components may have talked to them until their destroy callbacks.
     while (!systems_.empty()) systems_.pop_back();
@@ -252,7 +277,17 @@ void Runtime::syncTransforms() {
     transformSync_.clear();
 }
 
-void Runtime::collectGarbage() { graveyard_.clear(); }
+void Runtime::collectGarbage() {
+    // A scene's worth of objects freed at once: each one's memory is asked for
+    // a few objects ahead.
+    const std::size_t n = graveyard_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kFetchAhead < n) fetchForTeardown(*graveyard_[i + 2 * kFetchAhead]);
+        if (i + kFetchAhead < n) fetchComponentForTeardown(*graveyard_[i + kFetchAhead]);
+        graveyard_[i].reset();
+    }
+    graveyard_.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -313,7 +348,7 @@ void Runtime::switchScene() {
         log::error(std::string("cannot load scene ") + name + ": " + e.what());
         return;
     }
-    while (active_->rootCount() > 0) destroy(*active_->root(0));
+    tearDown(*active_);
     active_ = std::move(next);
     // Creation callbacks in file order; starts follow at step 3 of this frame.
     std::vector<Ref<Object>> roots;
