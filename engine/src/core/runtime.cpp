@@ -208,8 +208,10 @@ void Runtime::runFrameCallbacks() {
     // Index loop: callbacks may enable behaviours (appended, run next frame) or
     // disable them (their entry turns null).
     const std::size_t count = frameList_.size();
-    Behaviour* const* list = frameList_.data();
     for (std::size_t i = 0; i < count; ++i) {
+        // Read afresh each call: a callback that enables a behaviour may have
+        // made the list move.
+        Behaviour* const* list = frameList_.data();
         // Tens of thousands of behaviours outgrow the caches: each one, and then
         // the head of its object (its transform), is asked for from memory a few
         // calls before it runs, so the walk does not wait for each in turn.

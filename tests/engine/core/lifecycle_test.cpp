@@ -170,6 +170,44 @@ public:
 };
 ENGINE_REGISTER(Wrecker, engine::Behaviour) {}
 
+// Counts its frames; a waker also turns every sleeper off and on again in its
+// frame, so that the runtime's per-frame list grows and moves during its walk.
+class Sleeper : public engine::Behaviour {
+    ENGINE_COMPONENT(Sleeper)
+public:
+    Sleeper() = default;
+    static inline int frames = 0;
+    static inline std::vector<Sleeper*> all;
+    bool waker = false;
+    void onFrame() override {
+        ++frames;
+        if (!waker) return;
+        waker = false;
+        for (Sleeper* s : all) {
+            s->setEnabled(false);
+            s->setEnabled(true);
+        }
+    }
+};
+ENGINE_REGISTER(Sleeper, engine::Behaviour) {}
+
+TEST_F(Lifecycle, BehavioursEnabledAgainDuringTheFrameWalkRunFromTheNextFrame) {
+    writeFile("Other.scene", R"({ "objects": [] })");
+    load("Other");
+    Sleeper* waker = rt->createObject("Waker").add<Sleeper>();
+    for (int i = 0; i < 99; ++i) rt->createObject("Awake").add<Sleeper>();
+    for (int i = 0; i < 500; ++i) Sleeper::all.push_back(rt->createObject("Asleep").add<Sleeper>());
+    frames(1);
+    Sleeper::frames = 0;
+    waker->waker = true;
+    frames(1);  // the 500 left their places and queued again behind the walk
+    EXPECT_EQ(Sleeper::frames, 100);
+    frames(1);
+    EXPECT_EQ(Sleeper::frames, 100 + 600);
+    Sleeper::frames = 0;
+    Sleeper::all.clear();
+}
+
 TEST_F(Lifecycle, ASwitchTearsRootsDownInOrderWhateverTheirCallbacksDo) {
     // Enough roots that the list drops its taken entries on the way.
     writeFile("Other.scene", R"({ "objects": [] })");
