@@ -1,9 +1,16 @@
 // Frame costs of the runtime: per-frame callbacks, moving objects, waiting
-// routines. Each benchmark builds its scene once and times whole frames.
+// routines, each at 1,000, 10,000 and 100,000 where the count matters, so that
+// the cost per object can be compared across sizes. Each frame benchmark builds
+// its scene once and times whole frames; the teardown benchmarks time taking a
+// scene of top-level objects down, as a scene switch or the end of a run does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/class_info.h"
 #include "engine/object.h"
@@ -43,9 +50,9 @@ ENGINE_REGISTER(Idle, engine::Behaviour) {}
 engine::Routine longWait(double seconds) { co_await engine::waitSeconds(seconds); }
 
 struct World {
-    World() {
+    explicit World(std::filesystem::path sceneDir = std::filesystem::temp_directory_path()) {
         engine::RuntimeConfig config;
-        config.sceneDir = std::filesystem::temp_directory_path();
+        config.sceneDir = std::move(sceneDir);
         rt = std::make_unique<engine::Runtime>(config);
     }
     void frame() { rt->frame(1.0 / 60.0); }
@@ -53,23 +60,39 @@ struct World {
 };
 
 void BM_EmptyFrameCallbacks(benchmark::State& state) {
+    const auto n = state.range(0);
     World w;
-    for (int i = 0; i < 10000; ++i) w.rt->createObject("o").add<EmptyFrame>();
+    for (int i = 0; i < n; ++i) w.rt->createObject("o").add<EmptyFrame>();
     w.frame();  // starts
     for (auto _ : state) w.frame();
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_EmptyFrameCallbacks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrameCallbacks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// 10,000 objects, each moved by its own behaviour every frame.
+// Objects each moved by its own behaviour every frame, headless: nothing reads
+// their world matrices.
 void BM_MovingObjects(benchmark::State& state) {
+    const auto n = state.range(0);
     World w;
-    for (int i = 0; i < 10000; ++i) w.rt->createObject("o").add<Mover>();
+    for (int i = 0; i < n; ++i) w.rt->createObject("o").add<Mover>();
     w.frame();
     for (auto _ : state) w.frame();
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_MovingObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovingObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same with a render step attached, as in a window: every moved object's
+// world matrix is brought up to date before the (here empty) drawing.
+void BM_MovingObjectsDrawn(benchmark::State& state) {
+    const auto n = state.range(0);
+    World w;
+    w.rt->addRenderStep([] {});
+    for (int i = 0; i < n; ++i) w.rt->createObject("o").add<Mover>();
+    w.frame();
+    for (auto _ : state) w.frame();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MovingObjectsDrawn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same count in families of four, every member moving: each child's world
 // matrix also goes through its moving parent.
@@ -80,6 +103,7 @@ void BM_MovingFamilies(benchmark::State& state) {
         root.add<Mover>();
         for (int j = 0; j < 3; ++j) w.rt->createObject("child", &root).add<Mover>();
     }
+    w.rt->addRenderStep([] {});
     w.frame();
     for (auto _ : state) w.frame();
     state.SetItemsProcessed(state.iterations() * 10000);
@@ -99,7 +123,68 @@ void BM_WaitingRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitingRoutines)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+// Each object's behaviour hears its disable and destroy, as game behaviours do.
+class Watched : public engine::Behaviour {
+    ENGINE_COMPONENT(Watched)
+public:
+    Watched() = default;
+    void onDisable() override { ++disabled; }
+    void onDestroy() override { ++destroyed; }
+    static inline long disabled = 0, destroyed = 0;
+};
+ENGINE_REGISTER(Watched, engine::Behaviour) {}
 
+void populate(World& w, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) w.rt->createObject("o").add<Watched>();
+    w.frame();
+}
+
+void checkTornDown(benchmark::State& state, long expected) {
+    if (Watched::disabled != expected || Watched::destroyed != expected) state.SkipWithError("not every behaviour heard its teardown");
+    Watched::disabled = Watched::destroyed = 0;
+}
+
+// The runtime destroyed with n top-level objects in its scene.
+void BM_Teardown(benchmark::State& state) {
+    const auto n = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        populate(*w, n);
+        Watched::disabled = Watched::destroyed = 0;
+        state.ResumeTiming();
+        w.reset();
+        state.PauseTiming();
+        checkTornDown(state, static_cast<long>(n));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Teardown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A switch from a scene of n top-level objects to an empty scene file.
+void BM_SceneSwitchTeardown(benchmark::State& state) {
+    const auto n = state.range(0);
+    auto dir = std::filesystem::temp_directory_path() / ("runtime_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Empty.scene") << R"({ "scene": "Empty", "objects": [] })";
+    for (auto _ : state) {
+        state.PauseTiming();
+        World w(dir);
+        populate(w, n);
+        w.rt->loadScene("Empty");
+        Watched::disabled = Watched::destroyed = 0;
+        state.ResumeTiming();
+        w.frame();
+        state.PauseTiming();
+        checkTornDown(state, static_cast<long>(n));
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SceneSwitchTeardown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -41,6 +41,12 @@ using FieldReader = std::function<void(void* owner, const FieldSource& value, Lo
 struct FieldInfo {
     std::string name;
     FieldReader read;
+    // For the loader: the field's value copied out of a component, and a copy
+    // put back into another, so that a scene built again copies a long list it
+    // read before instead of reading it again. Set for every copyable field;
+    // the loader keeps only values whose reading referred to nothing else.
+    std::function<std::shared_ptr<const void>(const void* owner)> keep;
+    std::function<void(void* owner, const void* kept)> restore;
 };
 
 struct OpInfo {
@@ -203,9 +209,12 @@ class FieldList {
 public:
     template <class M>
     FieldList& field(const char* name, M S::*member) {
-        fields_.push_back({name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
+        fields_.push_back({name,
+                           [member](void* owner, const FieldSource& value, LoadContext& ctx) {
                                FieldCodec<M>::read(value, static_cast<S*>(owner)->*member, ctx);
-                           }});
+                           },
+                           {},
+                           {}});
         return *this;
     }
     const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -271,9 +280,18 @@ public:
 
     template <class M>
     ClassBuilder& field(const char* name, M T::*member) {
-        info_.fields_.push_back({name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
-                                     FieldCodec<M>::read(value, static_cast<T*>(owner)->*member, ctx);
-                                 }});
+        FieldInfo f{name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
+                        FieldCodec<M>::read(value, static_cast<T*>(owner)->*member, ctx);
+                    }, {}, {}};
+        if constexpr (std::is_copy_constructible_v<M> && std::is_copy_assignable_v<M>) {
+            f.keep = [member](const void* owner) -> std::shared_ptr<const void> {
+                return std::make_shared<const M>(static_cast<const T*>(owner)->*member);
+            };
+            f.restore = [member](void* owner, const void* kept) {
+                static_cast<T*>(owner)->*member = *static_cast<const M*>(kept);
+            };
+        }
+        info_.fields_.push_back(std::move(f));
         return *this;
     }
 

@@ -11,7 +11,9 @@
 // An error escaping any of them is logged with class and object; the frame goes on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,13 @@ class Runtime;
 class Component : public Handled {
 public:
     static const ClassInfo& staticClass();
+
+    // Every component class comes from the runtime's block pools, so that the
+    // components of a scene lie side by side in the order they were made.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
 
     Object& object() const { return *object_; }
     const ClassInfo& classInfo() const { return *class_; }

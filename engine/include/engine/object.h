@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,44 @@ namespace engine {
 
 class Scene;
 class Runtime;
+class Object;
+
+// An object's children or a scene's roots, in order. A teardown takes them out
+// one at a time from the front: that costs nothing here, as the list keeps the
+// place of its first entry instead of moving all the others down each time.
+class ObjectList {
+public:
+    using Owned = std::unique_ptr<Object>;
+    using iterator = std::vector<Owned>::iterator;
+    using const_iterator = std::vector<Owned>::const_iterator;
+
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    Owned& operator[](std::size_t i) { return items_[head_ + i]; }
+    const Owned& operator[](std::size_t i) const { return items_[head_ + i]; }
+    Owned& back() { return items_.back(); }
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    const_iterator end() const { return items_.end(); }
+    void push_back(Owned o) { items_.push_back(std::move(o)); }
+    // Takes the entry out, keeping the order of the others.
+    Owned take(iterator it);
+
+private:
+    std::vector<Owned> items_;
+    std::size_t head_ = 0;  // entries before it were taken out
+};
 
 class alignas(64) Object final : public Handled {
 public:
     ~Object() override;
+
+    // From the runtime's block pools: a scene's objects lie side by side.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept;
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
@@ -118,15 +153,24 @@ private:
     Object(std::string name, std::uint64_t order) : order_(order), name_(std::move(name)) {}
     void childrenChanged() { hasChildren_ = !children_.empty(); }
 
-    // A moved object's own matrix is brought up to date at once, while its data
-    // is in cache; its descendants go stale and wait for the pass before rendering.
+    // While frames are drawn, a moved object's own matrix is brought up to date
+    // at once, while its data is in cache; its descendants go stale and wait for
+    // the pass before rendering. Headless, no pass needs the matrices: a moved
+    // object only goes stale, moving it again costs nothing more, and whoever
+    // asks for its matrix has it worked out then.
     void markDirty() {
+        if (!worldsDrawn_) {
+            if (!worldDirty_) markStale();
+            return;
+        }
         worldDirty_ = true;
         if (hasChildren_) markChildrenStale();
         computeWorld();
     }
     void markChildrenStale();
     void markStale();
+    // Set by the runtime while a render step is attached.
+    static inline bool worldsDrawn_ = false;
     const Mat4& computeWorld() const;
     void refreshActive();
     void attachToScene(Scene* scene);
@@ -144,8 +188,11 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
+    bool hasParent_ = false;  // parent_ != nullptr, here where a move reads it
     mutable Mat4 world_{};
-    alignas(16) mutable float basis_[3][4] = {};  // local rotation-scale columns, kept while unchanged
+    // A child's local rotation-scale columns, kept while unchanged (a root's
+    // are the first three columns of its world matrix).
+    alignas(16) mutable float basis_[3][4] = {};
 
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;
@@ -153,7 +200,7 @@ private:
     std::uint64_t order_ = 0;
     std::string name_;
     std::string tag_;
-    std::vector<std::unique_ptr<Object>> children_;
+    ObjectList children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -175,7 +222,7 @@ private:
     friend class Runtime;
     friend struct ObjectFactory;
     std::string name_;
-    std::vector<std::unique_ptr<Object>> roots_;
+    ObjectList roots_;
 };
 
 // For the scene loader: builds object trees outside any scene, where no

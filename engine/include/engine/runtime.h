@@ -137,7 +137,10 @@ public:
     void addServiceStep(std::function<void()> step) { serviceSteps_.push_back(std::move(step)); }
     void addPhysicsStep(std::function<void()> step) { physicsSteps_.push_back(std::move(step)); }
     void addFrameStep(std::function<void()> step) { frameSteps_.push_back(std::move(step)); }
-    void addRenderStep(std::function<void()> step) { renderSteps_.push_back(std::move(step)); }
+    void addRenderStep(std::function<void()> step) {
+        renderSteps_.push_back(std::move(step));
+        Object::worldsDrawn_ = true;  // world matrices are kept up to date from now on
+    }
     void addEndOfFrameStep(std::function<void()> step) { endSteps_.push_back(std::move(step)); }
     void setPauseCheck(std::function<bool()> paused) { paused_ = std::move(paused); }
     // Device time ticks even while the game is paused.
@@ -184,6 +187,7 @@ private:
     void runFrameCallbacks();
     void syncTransforms();
     void destroyTree(Object& object);
+    void tearDown(Scene& scene);
     void collectGarbage();
     void addToFrameList(Behaviour& b);
     void removeFromFrameList(Behaviour& b);

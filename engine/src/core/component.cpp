@@ -1,5 +1,6 @@
 #include "engine/component.h"
 
+#include "core/block_pool.h"
 #include "core/routine_scheduler.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -15,6 +16,18 @@ const ClassInfo& Component::staticClass() {
 const ClassInfo& Behaviour::staticClass() {
     static const ClassInfo& info = detail::defineClass("Behaviour", &Component::staticClass(), [](ClassInfo&) {});
     return info;
+}
+
+// Blocks are aligned to 16 (64 for sizes that are multiples of 64); a class
+// that asks for more gets its block from the heap.
+void* Component::operator new(std::size_t size) { return pool::allocate(size); }
+void* Component::operator new(std::size_t size, std::align_val_t align) {
+    return static_cast<std::size_t>(align) <= 16 ? pool::allocate(size) : ::operator new(size, align);
+}
+void Component::operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
+void Component::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    if (static_cast<std::size_t>(align) <= 16) pool::release(p, size);
+    else ::operator delete(p, size, align);
 }
 
 std::string Component::whereabouts() const {

@@ -17,6 +17,14 @@ std::string sizeText(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+bool stampOf(const std::filesystem::path& file, Stamp& out) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    out.writtenNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
 ReadResult readWhole(const std::filesystem::path& file, std::size_t limit, std::string& out, std::string& why) {
     out.clear();
     // Non-blocking, so a FIFO in the file's place does not wait for a writer

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,16 @@ enum class ReadResult { Ok, Missing, Failed };
 // Failed, with `why`, when it cannot be read, is no regular file or is larger
 // than `limit` bytes.
 ReadResult readWhole(const std::filesystem::path& file, std::size_t limit, std::string& out, std::string& why);
+
+// When a file was last written and how long it is: one look at the file
+// system, for telling whether a file read before has changed since.
+struct Stamp {
+    std::int64_t writtenNs = 0;
+    std::uint64_t size = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+// False when nothing can be looked at there.
+bool stampOf(const std::filesystem::path& file, Stamp& out);
 
 // The file's size in words for error lines ("16 MiB").
 std::string sizeText(std::size_t bytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/block_pool.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ std::pair<std::string_view, std::string_view> splitFirst(std::string_view path) 
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-Object* findIn(const std::vector<std::unique_ptr<Object>>& list, std::string_view path) {
+Object* findIn(const ObjectList& list, std::string_view path) {
     if (path.empty()) return nullptr;
     auto [first, rest] = splitFirst(path);
     for (const auto& o : list) {
@@ -29,7 +30,31 @@ Object* findIn(const std::vector<std::unique_ptr<Object>>& list, std::string_vie
 
 }  // namespace
 
+ObjectList::Owned ObjectList::take(iterator it) {
+    Owned out = std::move(*it);
+    if (it != begin()) {
+        items_.erase(it);
+        return out;
+    }
+    ++head_;
+    // The taken entries are dropped once they outnumber the rest, so the moves
+    // cost each entry a constant on average.
+    if (head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+    } else if (head_ >= 32 && head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    return out;
+}
+
 Object::~Object() = default;
+
+void* Object::operator new(std::size_t size) { return pool::allocate(size); }
+void* Object::operator new(std::size_t size, std::align_val_t) { return pool::allocate(size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
+void Object::operator delete(void* p, std::size_t size, std::align_val_t) noexcept { pool::release(p, size); }
 
 Scene::~Scene() = default;
 
@@ -79,12 +104,11 @@ void Object::setParent(Object* newParent, bool keepWorld) {
     Vec3 worldScale = localScale_;
     for (Object* o = parent_; o; o = o->parent_) worldScale = scale(worldScale, o->localScale_);
 
-    std::vector<std::unique_ptr<Object>>* from = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
+    ObjectList* from = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
     std::unique_ptr<Object> self;
     if (from) {
         auto it = std::find_if(from->begin(), from->end(), [this](auto& p) { return p.get() == this; });
-        self = std::move(*it);
-        from->erase(it);
+        self = from->take(it);
         if (parent_) parent_->childrenChanged();
     }
     Scene* targetScene = newParent ? newParent->scene_ : scene_;
@@ -96,6 +120,7 @@ void Object::setParent(Object* newParent, bool keepWorld) {
         targetScene->roots_.push_back(std::move(self));
     }
     parent_ = newParent;
+    hasParent_ = newParent != nullptr;
     attachToScene(targetScene);
 
     if (keepWorld) {
@@ -122,7 +147,7 @@ void Object::markStale() {
     // A stale object's descendants are all stale already.
     if (worldDirty_) return;
     worldDirty_ = true;
-    if (!queuedForSync_ && scene_) {
+    if (worldsDrawn_ && !queuedForSync_ && scene_) {
         if (auto* rt = Runtime::tryCurrent()) {
             queuedForSync_ = true;
             rt->queueTransformSync(*this);
@@ -144,9 +169,12 @@ Lanes column(const float* p) {
 }  // namespace
 
 const Mat4& Object::computeWorld() const {
-    // This runs for every moved object every frame: the rotation-scale columns
-    // are kept until rotation or scale change.
-    if (basisDirty_) {
+    // This runs for every moved object every frame. The rotation-scale columns
+    // are worked out only when rotation or scale change: a root keeps them in
+    // its world matrix itself, so moving it rewrites one column; a child keeps
+    // them beside, for the product with its parent.
+    const bool newBasis = basisDirty_;
+    if (newBasis) {
         // The local rotation-scale columns straight from the quaternion.
         basisDirty_ = false;
         const Quat& q = localRotation_;
@@ -159,10 +187,9 @@ const Mat4& Object::computeWorld() const {
             {2 * (xy - wz) * sc.y, (1 - 2 * (xx + zz)) * sc.y, 2 * (yz + wx) * sc.y, 0},
             {2 * (xz + wy) * sc.z, 2 * (yz - wx) * sc.z, (1 - 2 * (xx + yy)) * sc.z, 0},
         };
-        std::memcpy(basis_, basis, sizeof basis);
+        std::memcpy(hasParent_ ? &basis_[0][0] : &world_.m[0][0], basis, sizeof basis);
     }
-    if (!parent_) {
-        std::memcpy(world_.m, basis_, sizeof basis_);
+    if (!hasParent_) {
         world_.m[3][0] = localPosition_.x;
         world_.m[3][1] = localPosition_.y;
         world_.m[3][2] = localPosition_.z;

@@ -12,6 +12,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kPersistentScene = "Persistent";
+// How many entries ahead the long walks ask memory for what they will touch.
+constexpr std::size_t kFetchAhead = 32;
 
 }  // namespace
 
@@ -22,11 +24,13 @@ std::unique_ptr<Object> ObjectFactory::make(std::string name) {
 
 Object& ObjectFactory::addChild(Object& parent, std::unique_ptr<Object> child) {
     child->parent_ = &parent;
+    child->hasParent_ = true;
     parent.children_.push_back(std::move(child));
     parent.childrenChanged();
     Object& added = *parent.children_.back();
     // Its matrices were worked out without this parent.
     added.worldDirty_ = false;
+    added.basisDirty_ = true;
     added.markStale();
     return added;
 }
@@ -55,17 +59,44 @@ Runtime::Runtime(RuntimeConfig config)
       random_(config_.seed) {
     if (current_) throw std::logic_error("only one runtime can exist at a time");
     current_ = this;
+    Object::worldsDrawn_ = false;  // until a render step is attached
+}
+
+namespace {
+// What taking an object down reads, asked for from memory a few objects ahead:
+// its flags, its place in the tree, its name, its lists of children and
+// components, and its first component.
+// The object's own lines go first; its component once those have come (a
+// later call, for an object fetched earlier), so that nothing waits here.
+void fetchForTeardown(const Object& o) {
+    const char* at = reinterpret_cast<const char*>(&o);
+    for (int line : {0, 2, 3, 4, 5}) __builtin_prefetch(at + 64 * line, 1);
+}
+void fetchComponentForTeardown(const Object& o) {
+    if (o.componentCount() > 0) __builtin_prefetch(o.component(0), 1);
+}
+}  // namespace
+
+void Runtime::tearDown(Scene& scene) {
+    // Root by root from the front, each with its disable and destroy callbacks;
+    // roots those callbacks add are taken down too.
+    while (scene.rootCount() > 0) {
+        const std::size_t count = scene.rootCount();
+        if (count > 2 * kFetchAhead) fetchForTeardown(*scene.root(2 * kFetchAhead));
+        if (count > kFetchAhead) fetchComponentForTeardown(*scene.root(kFetchAhead));
+        destroy(*scene.root(0));
+    }
 }
 
 Runtime::~Runtime() {
     // Every behaviour gets its disable and destroy callbacks, as on a scene switch.
-    for (Scene* scene : {active_.get(), persistent_.get()})
-        while (scene->rootCount() > 0) destroy(*scene->root(0));
-    graveyard_.clear();
+    for (Scene* scene : {active_.get(), persistent_.get()}) tearDown(*scene);
+    collectGarbage();
     scheduler_.reset();
     // Systems last: components may have talked to them until their destroy callbacks.
     while (!systems_.empty()) systems_.pop_back();
     current_ = nullptr;
+    Object::worldsDrawn_ = false;
 }
 
 void Runtime::throwNoRuntime() { throw std::logic_error("no runtime is running"); }
@@ -178,6 +209,19 @@ void Runtime::runFrameCallbacks() {
     // disable them (their entry turns null).
     const std::size_t count = frameList_.size();
     for (std::size_t i = 0; i < count; ++i) {
+        // Read afresh each call: a callback that enables a behaviour may have
+        // made the list move.
+        Behaviour* const* list = frameList_.data();
+        // Tens of thousands of behaviours outgrow the caches: each one, and then
+        // the head of its object (its transform), is asked for from memory a few
+        // calls before it runs, so the walk does not wait for each in turn.
+        if (i + 2 * kFetchAhead < count) __builtin_prefetch(list[i + 2 * kFetchAhead]);
+        if (i + kFetchAhead < count)
+            if (const Behaviour* next = list[i + kFetchAhead]) {
+                __builtin_prefetch(next->object_, 1);
+                // Drawn, a move also writes the world matrix, on the next line.
+                if (Object::worldsDrawn_) __builtin_prefetch(reinterpret_cast<const char*>(next->object_) + 64, 1);
+            }
         Behaviour* b = frameList_[i];
         if (!b) continue;
         try {
@@ -220,6 +264,14 @@ void Runtime::queueTransformSync(Object& o) {
 void Runtime::syncTransforms() {
     const std::size_t n = transformSync_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kFetchAhead < n)
+            if (const Object* next = transformSync_[i + kFetchAhead]) {
+                // Its transform, its world matrix, a child's own columns.
+                const char* at = reinterpret_cast<const char*>(next);
+                __builtin_prefetch(at, 1);
+                __builtin_prefetch(at + 64, 1);
+                __builtin_prefetch(at + 128);
+            }
         Object* o = transformSync_[i];
         if (!o) continue;
         o->worldMatrix();  // takes itself off the list
@@ -227,7 +279,17 @@ void Runtime::syncTransforms() {
     transformSync_.clear();
 }
 
-void Runtime::collectGarbage() { graveyard_.clear(); }
+void Runtime::collectGarbage() {
+    // A scene's worth of objects freed at once: each one's memory is asked for
+    // a few objects ahead.
+    const std::size_t n = graveyard_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kFetchAhead < n) fetchForTeardown(*graveyard_[i + 2 * kFetchAhead]);
+        if (i + kFetchAhead < n) fetchComponentForTeardown(*graveyard_[i + kFetchAhead]);
+        graveyard_[i].reset();
+    }
+    graveyard_.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -288,7 +350,7 @@ void Runtime::switchScene() {
         log::error(std::string("cannot load scene ") + name + ": " + e.what());
         return;
     }
-    while (active_->rootCount() > 0) destroy(*active_->root(0));
+    tearDown(*active_);
     active_ = std::move(next);
     // Creation callbacks in file order; starts follow at step 3 of this frame.
     std::vector<Ref<Object>> roots;
@@ -318,9 +380,7 @@ void Runtime::keepAcrossLoads(Object& object) {
     Scene* from = object.scene();
     if (!from) return;
     auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == &object; });
-    auto owned = std::move(*it);
-    from->roots_.erase(it);
-    persistent_->roots_.push_back(std::move(owned));
+    persistent_->roots_.push_back(from->roots_.take(it));
     object.attachToScene(persistent_.get());
 }
 
@@ -379,13 +439,12 @@ void Runtime::destroy(Object& object) {
     if (wasActive) object.refreshActive();
     destroyTree(object);
 
-    std::vector<std::unique_ptr<Object>>* owner =
-        object.parent_ ? &object.parent_->children_ : object.scene_ ? &object.scene_->roots_ : nullptr;
+    ObjectList* owner = object.parent_ ? &object.parent_->children_ : object.scene_ ? &object.scene_->roots_ : nullptr;
     if (owner) {
+        // A teardown destroys the first root each time: found at once, taken at no cost.
         auto it = std::find_if(owner->begin(), owner->end(), [&](auto& p) { return p.get() == &object; });
         if (it != owner->end()) {
-            graveyard_.push_back(std::move(*it));
-            owner->erase(it);
+            graveyard_.push_back(owner->take(it));
             if (object.parent_) object.parent_->childrenChanged();
         }
     }

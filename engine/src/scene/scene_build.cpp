@@ -29,15 +29,26 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
         Component* component = object->addComponent(*c.type);
         if (auto* b = component->asBehaviour(); b && !c.enabled) disabled_.push_back(b);
         for (const auto& f : c.fields) {
+            KeptField* kept = f.kept.get();
+            if (kept && kept->value) {
+                f.info->restore(component, kept->value.get());
+                continue;
+            }
             current_.file = f.file;
             current_.type = c.type;
             current_.fieldName = &f.name;
             current_.base = myBase;
             JsonSource source(f.value);
+            const std::size_t resolvesBefore = resolves_;
             try {
                 f.info->read(component, source, *this);
             } catch (FieldError& e) {
                 throw SceneError(*f.file, currentPath(), current_.field() + e.where, e.what());
+            }
+            if (kept && !kept->decided) {
+                kept->decided = true;
+                // Kept only when it named nothing that each build resolves anew.
+                if (resolves_ == resolvesBefore && f.info->keep) kept->value = f.info->keep(component);
             }
         }
     }
@@ -59,11 +70,13 @@ std::string SceneBuild::currentPath() const {
 // References, resolved once every object exists.
 
 void SceneBuild::resolveObject(const FieldSource& path, Ref<Object>& out) {
+    ++resolves_;
     pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
 }
 
 void SceneBuild::resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                                   std::function<void(Component*)> assign) {
+    ++resolves_;
     pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path),
                         [&wanted, assign = std::move(assign)](Object* o) {
                             if (!o) {
@@ -77,6 +90,7 @@ void SceneBuild::resolveComponent(const FieldSource& path, const ClassInfo& want
 }
 
 void SceneBuild::resolveTemplate(const FieldSource& name, Template& out) {
+    ++resolves_;
     const Json& j = *jsonOf(name);
     if (j.IsNull()) {
         out = Template();
@@ -89,6 +103,7 @@ void SceneBuild::resolveTemplate(const FieldSource& name, Template& out) {
 }
 
 void SceneBuild::resolveEventPassing(const FieldSource& bindings, SceneEvent& out, std::optional<ArgType> passed) {
+    ++resolves_;
     const Json& list = *jsonOf(bindings);
     out.clear();
     if (!list.IsArray()) throw FieldError("expected a list of { \"on\": PATH, \"call\": \"Class.Operation\" }");

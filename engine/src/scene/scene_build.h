@@ -88,6 +88,7 @@ private:
     std::vector<Behaviour*> disabled_;
     ReadingField current_;
     std::vector<const std::string*> namePath_;  // names from the root to the object being built
+    std::size_t resolves_ = 0;  // references, templates and events asked for so far
     // Large sibling groups by name, once every object exists (the roots under null).
     std::unordered_map<const Object*, std::unordered_multimap<std::string_view, Object*>> objectsByName_;
 };

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,11 +57,27 @@ inline bool plainName(std::string_view name) {
 // Descriptions: what a file says, with prefabs expanded and overrides applied,
 // before any object exists.
 
+// A list or group read once, kept for the builds that follow: shared by every
+// copy of the description (each placement of a prefab, each load of a kept
+// scene), so the same text is read once. `decided` once the first build has
+// read it; `value` stays empty when the reading referred to other objects,
+// templates or events, which each build resolves afresh.
+struct KeptField {
+    bool decided = false;
+    std::shared_ptr<const void> value;
+};
+
 struct FieldValue {
     std::string name;
     const FieldInfo* info;
     const Json* value;
     const std::string* file;
+    std::shared_ptr<KeptField> kept;  // lists and groups only: scalars read as fast as they copy
+
+    FieldValue(std::string name_, const FieldInfo* info_, const Json* value_, const std::string* file_)
+        : name(std::move(name_)), info(info_), value(value_), file(file_) {
+        if (value->IsArray() || value->IsObject()) kept = std::make_shared<KeptField>();
+    }
 };
 
 struct ComponentDesc {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_io.h"
 #include "scene/scene_json.h"
 #include "scene/scene_library.h"
 
@@ -20,8 +21,7 @@ struct SceneLibrary::Document {
     rapidjson::Document root;
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
-    std::filesystem::file_time_type written{};
-    std::uintmax_t size = 0;
+    files::Stamp stamp;
     std::uint64_t checkedIn = 0;
     // Which parse this is: descriptions that point into the tree remember it.
     std::uint64_t serial = 0;

@@ -98,10 +98,9 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
     // on disk keeps its time and size, so a designer's edit is seen at the
     // next load and an unchanged scene costs no parsing.
     if (it != documents_.end() && it->second->checkedIn == generation_) return *it->second;
-    std::error_code ec;
-    auto written = std::filesystem::last_write_time(file, ec);
-    auto size = ec ? 0 : std::filesystem::file_size(file, ec);
-    if (it != documents_.end() && !ec && it->second->written == written && it->second->size == size) {
+    files::Stamp stamp;
+    const bool stamped = files::stampOf(file, stamp);
+    if (it != documents_.end() && stamped && it->second->stamp == stamp) {
         it->second->checkedIn = generation_;
         return *it->second;
     }
@@ -122,8 +121,7 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
     }
     const Document& doc = adopt(relativePath, text);
     auto& stored = *documents_.at(relativePath);
-    stored.written = written;
-    stored.size = size;
+    stored.stamp = stamp;
     stored.checkedIn = generation_;
     return doc;
 }
@@ -202,15 +200,29 @@ std::unique_ptr<Scene> SceneLibrary::buildSceneText(std::string_view text, const
 
 std::unique_ptr<Object> SceneLibrary::buildTemplate(const std::string& name) {
     if (!plainName(name)) throw SceneError("", "", "", "\"" + name + "\" is not a template name");
-    const Document& doc = document("prefabs/" + name + ".prefab");
-    SceneDescriber describer(*this);
+    // A template made again (a spawn, the same prefab checked by another
+    // scene) is built from its last description while none of its files changed.
+    auto kept = describedTemplates_.find(name);
+    if (kept != describedTemplates_.end() && !stillHolds(*kept->second)) {
+        describedTemplates_.erase(kept);
+        kept = describedTemplates_.end();
+    }
+    if (kept == describedTemplates_.end()) {
+        const Document& doc = document("prefabs/" + name + ".prefab");
+        SceneDescriber describer(*this);
+        rapidjson::Document placed;
+        placed.SetObject();
+        placed.AddMember("prefab",
+                         rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
+                         placed.GetAllocator());
+        describer.noteFile(doc);
+        auto described = std::make_unique<DescribedScene>();
+        described->nodes.push_back(describer.describe(placed, doc.label, ""));
+        described->files = describer.takeUsedFiles();
+        kept = describedTemplates_.emplace(name, std::move(described)).first;
+    }
     SceneBuild build(*this);
-    rapidjson::Document placed;
-    placed.SetObject();
-    placed.AddMember("prefab", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), placed.GetAllocator()),
-                     placed.GetAllocator());
-    NodeDesc desc = describer.describe(placed, doc.label, "");
-    auto root = build.build(desc, nullptr);
+    auto root = build.build(kept->second->nodes.front(), nullptr);
     build.resolveAll({root.get()}, true);
     build.applyDisabled();
     return root;

@@ -92,6 +92,7 @@ private:
     std::set<std::string> checkedTemplates_;
     std::set<std::string> fileNames_;
     std::map<std::string, std::unique_ptr<DescribedScene>> described_;
+    std::map<std::string, std::unique_ptr<DescribedScene>> describedTemplates_;
     std::uint64_t generation_ = 1;
     std::uint64_t parses_ = 0;
 };

@@ -155,4 +155,86 @@ TEST_F(Lifecycle, PerFrameCallsFollowSceneOrder) {
     EXPECT_EQ(Probe::events, (Events{"1:frame", "2:frame", "late:frame"}));
 }
 
+// On its destruction, destroys another root and makes a new one, as a game's
+// teardown callbacks may.
+class Wrecker : public engine::Behaviour {
+    ENGINE_COMPONENT(Wrecker)
+public:
+    Wrecker() = default;
+    engine::Ref<Object> victim;
+    void onDestroy() override {
+        if (Object* v = victim.get()) engine::Runtime::current().destroy(*v);
+        auto* late = engine::Runtime::current().createObject("Late").add<Probe>();
+        late->label = "late";
+    }
+};
+ENGINE_REGISTER(Wrecker, engine::Behaviour) {}
+
+// Counts its frames; a waker also turns every sleeper off and on again in its
+// frame, so that the runtime's per-frame list grows and moves during its walk.
+class Sleeper : public engine::Behaviour {
+    ENGINE_COMPONENT(Sleeper)
+public:
+    Sleeper() = default;
+    static inline int frames = 0;
+    static inline std::vector<Sleeper*> all;
+    bool waker = false;
+    void onFrame() override {
+        ++frames;
+        if (!waker) return;
+        waker = false;
+        for (Sleeper* s : all) {
+            s->setEnabled(false);
+            s->setEnabled(true);
+        }
+    }
+};
+ENGINE_REGISTER(Sleeper, engine::Behaviour) {}
+
+TEST_F(Lifecycle, BehavioursEnabledAgainDuringTheFrameWalkRunFromTheNextFrame) {
+    writeFile("Other.scene", R"({ "objects": [] })");
+    load("Other");
+    Sleeper* waker = rt->createObject("Waker").add<Sleeper>();
+    for (int i = 0; i < 99; ++i) rt->createObject("Awake").add<Sleeper>();
+    for (int i = 0; i < 500; ++i) Sleeper::all.push_back(rt->createObject("Asleep").add<Sleeper>());
+    frames(1);
+    Sleeper::frames = 0;
+    waker->waker = true;
+    frames(1);  // the 500 left their places and queued again behind the walk
+    EXPECT_EQ(Sleeper::frames, 100);
+    frames(1);
+    EXPECT_EQ(Sleeper::frames, 100 + 600);
+    Sleeper::frames = 0;
+    Sleeper::all.clear();
+}
+
+TEST_F(Lifecycle, ASwitchTearsRootsDownInOrderWhateverTheirCallbacksDo) {
+    // Enough roots that the list drops its taken entries on the way.
+    writeFile("Other.scene", R"({ "objects": [] })");
+    load("Other");
+    std::vector<Object*> roots;
+    for (int i = 0; i < 80; ++i) {
+        auto& o = rt->createObject("R" + std::to_string(i));
+        o.add<Probe>()->label = "r" + std::to_string(i);
+        roots.push_back(&o);
+    }
+    roots[1]->add<Wrecker>()->victim = roots[50];
+    frames(1);
+    Probe::events.clear();
+    load("Other");
+    Events expected;
+    auto down = [&expected](const std::string& label) {
+        expected.push_back(label + ":disable");
+        expected.push_back(label + ":destroy");
+    };
+    down("r0");
+    down("r1");
+    down("r50");  // destroyed from r1's callback, at once
+    expected.insert(expected.end(), {":create", ":enable"});  // the new root, before its label is set
+    for (int i = 2; i < 80; ++i)
+        if (i != 50) down("r" + std::to_string(i));
+    down("late");  // made during the teardown: torn down with the rest
+    EXPECT_EQ(Probe::events, expected);
+}
+
 }  // namespace

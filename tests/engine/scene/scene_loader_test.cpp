@@ -45,6 +45,30 @@ public:
 ENGINE_REGISTER(NumberProbe, engine::Behaviour) { c.field("n", &NumberProbe::n); }
 }  // namespace test
 
+namespace test {
+// A list of plain groups and a list of references, as shape sets and
+// hiding-place managers have.
+struct ShelfItem {
+    std::string label;
+    engine::Vec3 size{};
+    static void describe(engine::FieldList<ShelfItem>& f) {
+        f.field("label", &ShelfItem::label);
+        f.field("size", &ShelfItem::size);
+    }
+};
+class Shelf : public engine::Behaviour {
+    ENGINE_COMPONENT(Shelf)
+public:
+    Shelf() = default;
+    std::vector<ShelfItem> items;
+    std::vector<engine::Ref<engine::Object>> holds;
+};
+ENGINE_REGISTER(Shelf, engine::Behaviour) {
+    c.field("items", &Shelf::items);
+    c.field("holds", &Shelf::holds);
+}
+}  // namespace test
+
 using engine::Object;
 using test::Probe;
 
@@ -118,6 +142,18 @@ TEST_F(SceneFiles, TemplatesInstantiateByName) {
     EXPECT_EQ(Probe::events.back(), "place:enable");
     EXPECT_EQ(rt->instantiate(engine::Template("Missing")), nullptr);
     EXPECT_TRUE(log.contains("cannot instantiate template Missing"));
+
+    // A second copy is its own, references and all; an edited prefab is seen
+    // from the next scene load on.
+    Object* again = rt->instantiate(engine::Template("Place"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->get<Probe>()->other.get(), again->find("Lid"));
+    writeFile("prefabs/Place.prefab", R"({ "name": "Place", "components": [ { "class": "Probe", "label": "crate" } ] })");
+    load("Main");
+    Object* edited = rt->instantiate(engine::Template("Place"));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->get<Probe>()->label, "crate");
+    EXPECT_EQ(edited->childCount(), 0u);
 }
 
 TEST_F(SceneFiles, SeveralLoadRequestsMakeOneSwitchToTheLast) {
@@ -155,6 +191,43 @@ TEST_F(SceneFiles, ALoadAgainBuildsFreshObjectsAndSeesEditedFiles) {
     EXPECT_EQ(find("Main/Wardrobe/Lid").get<engine::Text>()->text, "open");
     EXPECT_EQ(rt->find("Main/Canvas"), nullptr);
     EXPECT_NE(rt->find("Main/Canvas2"), nullptr);
+}
+
+TEST_F(SceneFiles, ListsReadOnceAreCopiedAndReferencesResolvedForEachBuild) {
+    writeFile("prefabs/Rack.prefab", R"({ "name": "Rack",
+      "components": [ { "class": "Shelf", "items": [ { "label": "jar", "size": [1, 2, 3] }, { "label": "pot" } ],
+                        "holds": ["Lid", "."] } ],
+      "children": [ { "name": "Lid" } ] })");
+    writeFile("Store.scene", R"({ "objects": [
+      { "prefab": "Rack", "name": "A" },
+      { "prefab": "Rack", "name": "B", "set": { "Shelf.items": [ { "label": "cup" } ] } } ] })");
+    auto expectShelves = [&](const char* firstOfB) {
+        for (const char* rack : {"Store/A", "Store/B"}) {
+            auto* shelf = find(rack).get<test::Shelf>();
+            ASSERT_EQ(shelf->holds.size(), 2u);
+            EXPECT_EQ(shelf->holds[0].get(), &find(std::string(rack) + "/Lid")) << rack;
+            EXPECT_EQ(shelf->holds[1].get(), &find(rack)) << rack;
+        }
+        auto& a = find("Store/A").get<test::Shelf>()->items;
+        ASSERT_EQ(a.size(), 2u);
+        EXPECT_EQ(a[0].label, "jar");
+        EXPECT_EQ(a[0].size.z, 3.0f);
+        EXPECT_EQ(a[1].label, "pot");
+        auto& b = find("Store/B").get<test::Shelf>()->items;
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].label, firstOfB);
+    };
+    load("Store");
+    expectShelves("cup");
+    // What a behaviour does to its copy while playing stays out of the next build.
+    find("Store/A").get<test::Shelf>()->items.clear();
+    load("Store");
+    expectShelves("cup");
+    writeFile("Store.scene", R"({ "objects": [
+      { "prefab": "Rack", "name": "A" },
+      { "prefab": "Rack", "name": "B", "set": { "Shelf.items": [ { "label": "mugs" } ] } } ] })");
+    load("Store");
+    expectShelves("mugs");
 }
 
 struct BrokenCase {
