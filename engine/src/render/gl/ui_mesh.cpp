@@ -229,6 +229,11 @@ void slider(VectorPainter& paint, const FontAtlas* font, const Slider& s, const 
         block = layoutText(*font, value, knob * 0.5f);
         width = std::max(knob, block.width() + knob * 0.6f);
     }
+    // Near an end the handle stops at the slider's edge rather than hang past
+    // it over its neighbours; it still covers the value's point there.
+    auto keepIn = [](float c, float lo, float hi, float half) { return hi - lo > 2 * half ? std::clamp(c, lo + half, hi - half) : (lo + hi) * 0.5f; };
+    if (vertical) at.y = keepIn(at.y, r.y, r.y + r.height, width * 0.5f);
+    else at.x = keepIn(at.x, r.x, r.x + r.width, width * 0.5f);
     PixelRect handle = vertical ? PixelRect{at.x - knob * 0.5f, at.y - width * 0.5f, knob, width}
                                 : PixelRect{at.x - width * 0.5f, at.y - knob * 0.5f, width, knob};
     float alpha = s.handleColor.a * fade;

@@ -122,13 +122,16 @@ TEST_F(UiMeshTest, ButtonsDrawInTheirDisplayColourAndWidgetsInOrder) {
 TEST_F(UiMeshTest, SliderHandleSitsAtTheValueAndShowsIt) {
     struct Case {
         std::string fields;
-        float x, y;  // the handle's centre
+        float x, y;      // the handle's centre
         float minWidth;  // wider than round when it holds the value
     };
     const Case cases[] = {{R"("value": 0.25)", 200, 310, 20},
                           {R"("value": 0.25, "reversed": true)", 400, 310, 20},
                           {R"("minValue": 10, "maxValue": 20, "value": 15)", 300, 310, 20},
-                          {R"("value": 1, "valueLabel": "percent")", 500, 310, 30}};
+                          {R"("value": 0.5, "valueLabel": "percent")", 300, 310, 30},
+                          // At an end the handle stops inside the slider's rectangle.
+                          {R"("value": 1, "valueLabel": "percent")", -1, 310, 30},
+                          {R"("value": 0)", 110, 310, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
         auto v = build(widget("Volume", 100, 300, 400, 20,
@@ -140,10 +143,16 @@ TEST_F(UiMeshTest, SliderHandleSitsAtTheValueAndShowsIt) {
                      [](const UiVertex& p) { return p.color.r == 1 && p.color.g == 1 && p.color.b == 1; });
         ASSERT_FALSE(handle.empty());
         PixelRect b = bounds(handle);
-        EXPECT_NEAR(b.center().x, c.x, 1e-3f);
+        if (c.x >= 0) {
+            EXPECT_NEAR(b.center().x, c.x, 1e-3f);
+        } else {
+            EXPECT_NEAR(b.x + b.width, 500.5f, 1e-3f) << "flush with the slider's end";
+        }
         EXPECT_NEAR(b.center().y, c.y, 1e-3f);
         EXPECT_NEAR(b.height, 21, 1e-3f);
         EXPECT_GE(b.width, c.minWidth);
+        EXPECT_GE(b.x, 100 - 0.5f - 1e-3f);
+        EXPECT_LE(b.x + b.width, 500 + 0.5f + 1e-3f);
     }
 }
 
