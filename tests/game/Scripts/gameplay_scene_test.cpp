@@ -1,7 +1,8 @@
 // The real "GamePlay" content: the fixed tuning of every level, and a fair
 // house: the player reaches every hiding place from the level's spawn point,
 // walking its own body among the walls and furniture, every opened door stays
-// clear of them, and the babies reach every move point of their level. Its
+// clear of them, and the babies reach every move point of their level, each
+// vanishing for good at its own spot in front of the place it hides in. Its
 // widgets show whole on a desktop and on a phone held upright. In a drawn game
 // each found baby comes out in front of its place, turned to the camera that
 // shows it, and a lost level opens the places of the babies not found.
@@ -229,6 +230,55 @@ TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
             frames(1);
             const engine::Vec3 viewer = last && b.babyWinCam ? b.babyWinCam->position() : gm.essentials.Playercamera->position();
             EXPECT_GT(facing(*b.hiddenBaby, spot, viewer), 0.999f);
+        }
+    }
+}
+
+// The security camera has to show where each baby hid: the stop after which a
+// baby is gone for good is just out of the door side of its own place, and no
+// two babies of a level vanish at the same spot.
+TEST_F(RealGamePlay, EveryBabyVanishesForGoodInFrontOfItsOwnPlace) {
+    services->device.setReachability(engine::Reachability::NotReachable);
+    load("Splash");
+    seconds(7.5);
+    for (int level = 0; level < 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        services->prefs.setInt("SelectedLevel", level);
+        load("GamePlay");
+        const Tamsel_LevelConfig& config = Tamsel_GameplayManager::Instance->levelConfig();
+        const std::size_t moves = config.movePoints.size();
+        std::vector<engine::Vec3> lasts;
+        for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
+            SCOPED_TRACE("baby " + std::to_string(j));
+            const BabyAiData& b = config.babyAiData[j];
+            ASSERT_GE(b.destPoint.size(), moves);
+            const int index = b.destPoint[moves - 1];
+            ASSERT_GE(index, 0);
+            ASSERT_LT(static_cast<std::size_t>(index), moves);
+            const engine::Vec3 last = config.movePoints[index]->position();
+            const engine::Object& place = *b.hiddenBaby->parent();
+            // The middle of the door face, half the cabinet's depth out of its centre.
+            const engine::Vec3 out = -place.forward();
+            const engine::Vec3 front = place.position() + out * 0.6f;
+            EXPECT_LE(std::hypot(last.x - front.x, last.z - front.z), 1.5f) << "vanishes away from " << place.name();
+            EXPECT_GT(engine::dot(last - front, out), 0.0f) << "vanishes beside or behind " << place.name();
+            for (const engine::Vec3& other : lasts)
+                EXPECT_GT(std::hypot(last.x - other.x, last.z - other.z), 1.0f) << "two babies vanish at one spot";
+            lasts.push_back(last);
+        }
+        // And the walk gets there: the intro ends by itself, in reasonable time, with
+        // every baby gone where its last stop was.
+        Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
+        double waited = 0;
+        while (gm.essentials.AiBabycount < static_cast<int>(config.babyAiData.size()) && waited < 60) {
+            seconds(0.5);
+            waited += 0.5;
+        }
+        EXPECT_EQ(gm.essentials.AiBabycount, static_cast<int>(config.babyAiData.size())) << "the intro never ends";
+        for (std::size_t j = 0; j < config.babyAiData.size(); ++j) {
+            const engine::Object& baby = *config.babyAiData[j].babyAi;
+            EXPECT_FALSE(baby.activeSelf()) << baby.name();
+            EXPECT_LE(std::hypot(baby.position().x - lasts[j].x, baby.position().z - lasts[j].z), 0.5f) << baby.name();
         }
     }
 }
