@@ -89,6 +89,20 @@ protected:
         return clear;
     }
 
+    // The offline start-up chain, then each level in turn with it selected; the
+    // body loads "GamePlay" itself, after setting what else it needs.
+    template <class Body>
+    void forEachLevel(Body body) {
+        services->device.setReachability(engine::Reachability::NotReachable);
+        load("Splash");
+        seconds(7.5);
+        for (int level = 0; level < 10; ++level) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            services->prefs.setInt("SelectedLevel", level);
+            body(level);
+        }
+    }
+
     RealGamePlay() {
         std::filesystem::copy(PEEKABOO_GAME_SCENES, dir,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -99,12 +113,7 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
     const int prizes[] = {100, 120, 140, 160, 180, 200, 225, 250, 275, 300};
     const int babies[] = {1, 2, 2, 2, 3, 3, 3, 3, 3, 3};
     // The start-up chain first: the session asks the ad facade for its MREC.
-    services->device.setReachability(engine::Reachability::NotReachable);
-    load("Splash");
-    seconds(7.5);
-    for (int level = 0; level < 10; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        services->prefs.setInt("SelectedLevel", level);
+    forEachLevel([&](int level) {
         services->prefs.setInt("SelectedGun", level);
         load("GamePlay");
         Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
@@ -160,7 +169,7 @@ TEST_F(RealGamePlay, EveryLevelHoldsTheFixedTuningAndEveryPlaceCanBeReached) {
             ASSERT_TRUE(b.hiddenBaby);
             EXPECT_EQ(b.hiddenBaby->parent()->get<Tamsel_HidePlaceID>()->id, b.hideIndex);
         }
-    }
+    });
 }
 
 // Whether the line from eye to target passes through the box (min, max).
@@ -192,12 +201,7 @@ float facing(const engine::Object& figure, engine::Vec3 from, engine::Vec3 eye) 
 
 TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
     rt->setShown(true);
-    services->device.setReachability(engine::Reachability::NotReachable);
-    load("Splash");
-    seconds(7.5);
-    for (int level = 0; level < 10; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        services->prefs.setInt("SelectedLevel", level);
+    forEachLevel([&](int) {
         load("GamePlay");
         Tamsel_GameplayManager& gm = *Tamsel_GameplayManager::Instance;
         gm.OnStart();
@@ -231,19 +235,14 @@ TEST_F(RealGamePlay, EveryRevealFacesItsCameraInFrontOfItsPlace) {
             const engine::Vec3 viewer = last && b.babyWinCam ? b.babyWinCam->position() : gm.essentials.Playercamera->position();
             EXPECT_GT(facing(*b.hiddenBaby, spot, viewer), 0.999f);
         }
-    }
+    });
 }
 
 // The security camera has to show where each baby hid: the stop after which a
 // baby is gone for good is just out of the door side of its own place, and no
 // two babies of a level vanish at the same spot.
 TEST_F(RealGamePlay, EveryBabyVanishesForGoodInFrontOfItsOwnPlace) {
-    services->device.setReachability(engine::Reachability::NotReachable);
-    load("Splash");
-    seconds(7.5);
-    for (int level = 0; level < 10; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        services->prefs.setInt("SelectedLevel", level);
+    forEachLevel([&](int) {
         load("GamePlay");
         const Tamsel_LevelConfig& config = Tamsel_GameplayManager::Instance->levelConfig();
         const std::size_t moves = config.movePoints.size();
@@ -280,7 +279,7 @@ TEST_F(RealGamePlay, EveryBabyVanishesForGoodInFrontOfItsOwnPlace) {
             EXPECT_FALSE(baby.activeSelf()) << baby.name();
             EXPECT_LE(std::hypot(baby.position().x - lasts[j].x, baby.position().z - lasts[j].z), 0.5f) << baby.name();
         }
-    }
+    });
 }
 
 TEST_F(RealGamePlay, ALostLevelShowsTheUnfoundBabiesOutOfTheirOpenedPlacesWhenDrawn) {
