@@ -37,16 +37,16 @@ bool loaded();
 // one more line here (and its macro below); the link fails until both are there.
 #define ENGINE_GL_FUNCTIONS(X)                                                                                         \
     X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)                    \
-    X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBufferData) X(glBufferSubData)                    \
+    X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData)                    \
     X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)     \
     X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers)               \
     X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask) X(glDisable)           \
     X(glDrawArrays) X(glDrawArraysInstanced) X(glDrawBuffers) X(glEnable) X(glEnableVertexAttribArray)                 \
     X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers)         \
     X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays) X(glGetError) X(glGetProgramInfoLog)                   \
-    X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation)                    \
+    X(glGetIntegerv) X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation)                    \
     X(glInvalidateFramebuffer) X(glLinkProgram) X(glPixelStorei) X(glPolygonOffset) X(glReadBuffer) X(glReadPixels)    \
-    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i)        \
+    X(glRenderbufferStorage) X(glRenderbufferStorageMultisample) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i)        \
     X(glUniform1ui) X(glUniform2f) X(glUniform3f) X(glUniform3fv) X(glUniformMatrix4fv) X(glUseProgram)                \
     X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)
 
@@ -74,6 +74,7 @@ extern Functions api;
 #define glBindTexture ENGINE_GL(glBindTexture)
 #define glBindVertexArray ENGINE_GL(glBindVertexArray)
 #define glBlendFuncSeparate ENGINE_GL(glBlendFuncSeparate)
+#define glBlitFramebuffer ENGINE_GL(glBlitFramebuffer)
 #define glBufferData ENGINE_GL(glBufferData)
 #define glBufferSubData ENGINE_GL(glBufferSubData)
 #define glCheckFramebufferStatus ENGINE_GL(glCheckFramebufferStatus)
@@ -108,6 +109,7 @@ extern Functions api;
 #define glGenVertexArrays ENGINE_GL(glGenVertexArrays)
 #define glGetError ENGINE_GL(glGetError)
 #define glGetProgramInfoLog ENGINE_GL(glGetProgramInfoLog)
+#define glGetIntegerv ENGINE_GL(glGetIntegerv)
 #define glGetProgramiv ENGINE_GL(glGetProgramiv)
 #define glGetShaderInfoLog ENGINE_GL(glGetShaderInfoLog)
 #define glGetShaderiv ENGINE_GL(glGetShaderiv)
@@ -120,6 +122,7 @@ extern Functions api;
 #define glReadBuffer ENGINE_GL(glReadBuffer)
 #define glReadPixels ENGINE_GL(glReadPixels)
 #define glRenderbufferStorage ENGINE_GL(glRenderbufferStorage)
+#define glRenderbufferStorageMultisample ENGINE_GL(glRenderbufferStorageMultisample)
 #define glShaderSource ENGINE_GL(glShaderSource)
 #define glTexImage2D ENGINE_GL(glTexImage2D)
 #define glTexParameteri ENGINE_GL(glTexParameteri)

@@ -27,19 +27,6 @@ LightBasis basisFor(Vec3 direction) {
 
 }  // namespace
 
-bool ShadowBudget::record(double seconds) {
-    if (!affordable_) return false;
-    if (!(seconds > 0) || seconds > 0.25) return true;
-    frames_.push_back(seconds);
-    if (frames_.size() < static_cast<std::size_t>(kWindow)) return true;
-    auto mid = frames_.begin() + static_cast<std::ptrdiff_t>(frames_.size() / 2);
-    std::nth_element(frames_.begin(), mid, frames_.end());
-    lastMedian_ = *mid;
-    frames_.clear();
-    affordable_ = lastMedian_ <= kBudget;
-    return affordable_;
-}
-
 void Bounds::add(Vec3 p) {
     min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
     max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};

@@ -40,30 +40,8 @@ struct ShadowFrame {
     float texel = 0;           // world size of one map texel
 };
 
-inline constexpr int kShadowMapSize = 1024;
+inline constexpr int kShadowMapSize = 1024;  // when a quality level names none
 inline constexpr float kShadowDistance = 40;
-
-// Whether this machine can afford shadows. A shadow costs a lookup in every
-// shaded pixel, which a software rasteriser on a couple of cores cannot pay at
-// 60 frames a second: when the median frame of a stretch with shadows takes
-// longer than the budget, shadows are given up for good (the game stays fluid
-// and everything else still draws). Stalls longer than a quarter second (a
-// scene loading) are not frames of play and are left out.
-class ShadowBudget {
-public:
-    static constexpr int kWindow = 120;            // frames judged together
-    static constexpr double kBudget = 1.0 / 55.0;  // a little slack under 60 fps
-
-    // One frame drawn with shadows took this long; false once shadows are given up.
-    bool record(double seconds);
-    bool affordable() const { return affordable_; }
-    double lastMedian() const { return lastMedian_; }
-
-private:
-    std::vector<double> frames_;
-    bool affordable_ = true;
-    double lastMedian_ = 0;
-};
 
 // The sun that casts: the brightest of the view's suns (its index; 0 when
 // there is none). The lit shaders get it first.

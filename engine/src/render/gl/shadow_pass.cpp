@@ -1,7 +1,6 @@
-// Drawing the sun's shadow map, and giving shadows up when they cost too much.
+// Drawing the sun's shadow map.
 #include "render/gl/shadow_pass.h"
 
-#include <cstdio>
 #include <string>
 
 #include "render/gl/gl_objects.h"
@@ -22,53 +21,58 @@ void ShadowPass::setUp() {
     instancedDepth_ = linkProgram({kVersion, kInstancePlacement, kInstancedDepthVertex}, {kVersion, kDepthFragment},
                                   "instanced shadow");
 
-    glGenTextures(1, &map_);
-    glBindTexture(GL_TEXTURE_2D, map_);
-    // 16 bits hold a millimetre over 60 m of depth and halve what every lookup reads.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
-    // Linear filtering of a comparing sampler blends four answers: soft edges.
-    textureParameters(GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        throw GfxError("the shadow map cannot be drawn into (framebuffer status " + std::to_string(status) + ")");
 }
 
-void ShadowPass::beginFrame() {
-    auto now = std::chrono::steady_clock::now();
-    if (shadowedLastFrame_ && !budget_.record(std::chrono::duration<double>(now - lastDraw_).count())) {
-        // On stderr, not in the game's log: whether it happens depends on the
-        // machine's load, and a scripted run's log must come out the same.
-        std::fprintf(stderr, "shadows turned off: frames took %.1f ms with them, more than this machine can give at 60 fps\n",
-                     budget_.lastMedian() * 1000);
+// The map is made again when a level asks for another size; its filtering is
+// only a sampler setting.
+void ShadowPass::fitMap(int size, bool soft) {
+    if (size != mapSize_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glDeleteTextures(1, &map_);
+        glGenTextures(1, &map_);
+        glBindTexture(GL_TEXTURE_2D, map_);
+        // 16 bits hold a millimetre over 60 m of depth and halve what every lookup reads.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+            throw GfxError("the shadow map cannot be drawn into (framebuffer status " + std::to_string(status) + ")");
+        mapSize_ = size;
+        soft_ = !soft;
     }
-    lastDraw_ = now;
-    shadowedLastFrame_ = false;
+    if (soft != soft_) {
+        glBindTexture(GL_TEXTURE_2D, map_);
+        // Linear filtering of a comparing sampler blends four answers: soft edges.
+        textureParameters(soft ? GL_LINEAR : GL_NEAREST);
+        soft_ = soft;
+    }
 }
 
 // Both faces go in (a plane casts too), pushed back a little so lit faces do
 // not shadow themselves.
-void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, float aspect, FrameStats& stats) {
+void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, float aspect,
+                      const QualitySettings& quality, FrameStats& stats) {
+    frame_ = {};
+    if (view.sunLights.empty() || !quality.shadows) return;
     Bounds casters = geometry.staticBounds();
     for (const DrawItem& d : view.dynamics)
         if (d.color.a >= 1) casters.addShape(d.model);
-    frame_ = {};
-    if (view.sunLights.empty() || !budget_.affordable()) return;
-    frame_ = fitShadow(view.camera, aspect, view.sunLights[castingSun(view)].direction, casters);
+    const int size = quality.shadowMapSize > 0 ? quality.shadowMapSize : kShadowMapSize;
+    frame_ = fitShadow(view.camera, aspect, view.sunLights[castingSun(view)].direction, casters, size);
     if (!frame_.casts) return;
-    shadowedLastFrame_ = true;
+    fitMap(size, quality.softShadows);
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, size, size);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);

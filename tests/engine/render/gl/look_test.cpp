@@ -83,21 +83,6 @@ TEST_F(LookTest, NoShadowMapWithoutCastersOrDirection) {
     EXPECT_FALSE(fitShadow(v.camera, 1.5f, v.sunLights[0].direction, away).casts);
 }
 
-TEST(ShadowBudget, GivesShadowsUpOnlyWhenTheMedianFrameIsTooSlow) {
-    ShadowBudget fast;
-    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i)
-        EXPECT_TRUE(fast.record(i % 10 == 0 ? 0.05 : 0.012));  // a few slow frames are not the median
-    ShadowBudget stalls;
-    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i) stalls.record(i % 2 ? 0.5 : 0.010);  // loads are not frames
-    EXPECT_TRUE(stalls.affordable());
-    ShadowBudget slow;
-    bool on = true;
-    for (int i = 0; i < ShadowBudget::kWindow; ++i) on = slow.record(0.025);
-    EXPECT_FALSE(on);
-    EXPECT_FALSE(slow.record(0.001));  // once given up, for good
-    EXPECT_NEAR(slow.lastMedian(), 0.025, 1e-9);
-}
-
 TEST_F(LookTest, ParticlesFaceTheCameraFarthestFirstAndFadeOut) {
     house(R"(, { "name": "Puffs", "position": [0, 1, 0], "scale": 2, "components": [ { "class": "ParticleEffect",
              "playOnEnable": false, "rate": 0, "size": 0.5, "color": [1, 0, 0, 0.8] } ] })");
