@@ -7,8 +7,12 @@
 namespace engine::gfx {
 namespace {
 
-// The covered square grows in steps of this many world units.
+// The covered square grows in steps of this many world units, and its corner
+// and depth range move in steps of kCornerStep: the map's frame holds still
+// while the camera moves within a step, so the static shapes' depth drawn for
+// it can be kept.
 constexpr float kExtentStep = 4;
+constexpr float kCornerStep = 2;
 
 struct LightBasis {
     Vec3 right, up, along;
@@ -92,15 +96,20 @@ ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection,
 
     const float size = static_cast<float>(mapSize);
     float extent = std::max(x1 - x0, y1 - y0);
-    // Two texels of room, so snapping the corner never uncovers an edge.
-    extent = std::ceil(extent * (1 + 2 / size) / kExtentStep) * kExtentStep;
+    // A corner step of room on either side, so snapping the corner never
+    // uncovers an edge.
+    extent = std::ceil((extent * (1 + 2 / size) + 2 * kCornerStep) / kExtentStep) * kExtentStep;
     const float texel = extent / size;
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-    const float left = std::floor((cx - extent * 0.5f) / texel) * texel;
-    const float bottom = std::floor((cy - extent * 0.5f) / texel) * texel;
-    // A little depth beyond the casters, so none sits on the clipping planes.
+    auto corner = [&](float c) {
+        return std::floor(std::floor((c - extent * 0.5f) / kCornerStep) * kCornerStep / texel) * texel;
+    };
+    const float left = corner(cx), bottom = corner(cy);
+    // A little depth beyond the casters, so none sits on the clipping planes,
+    // in whole steps like the corner.
     const float pad = std::max(0.01f, (scene.max.z - scene.min.z) * 0.01f);
-    const float zNear = scene.min.z - pad, zFar = scene.max.z + pad;
+    const float zNear = std::floor((scene.min.z - pad) / kCornerStep) * kCornerStep;
+    const float zFar = std::ceil((scene.max.z + pad) / kCornerStep) * kCornerStep;
 
     // Rows of the light's view scaled into -1..1 on each axis.
     const float sx = 2 / extent, sy = 2 / extent, sz = 2 / (zFar - zNear);

@@ -4,9 +4,11 @@
 // reaches back towards the sun to every shape that could cast into it.
 //
 // Shadow edges must not crawl while the camera follows the player: the covered
-// square grows in whole steps and its corner moves in whole texels, so a
-// moving camera shifts the map by exact texels and the same shapes land on the
-// same texels.
+// square grows in whole steps and its corner moves in whole steps of a couple
+// of metres, rounded to whole texels, so the map holds still while the camera
+// moves a little and shifts by exact texels when it moves on: the same shapes
+// land on the same texels, and the static shapes' depth drawn for one frame
+// serves every frame until the map moves.
 // Pure CPU work, no GL.
 #pragma once
 

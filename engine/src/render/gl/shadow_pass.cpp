@@ -1,6 +1,7 @@
 // Drawing the sun's shadow map.
 #include "render/gl/shadow_pass.h"
 
+#include <cstring>
 #include <string>
 
 #include "render/gl/gl_objects.h"
@@ -11,6 +12,8 @@ namespace engine::gfx {
 ShadowPass::~ShadowPass() {
     glDeleteFramebuffers(1, &fbo_);
     glDeleteTextures(1, &map_);
+    glDeleteFramebuffers(1, &staticFbo_);
+    glDeleteTextures(1, &staticMap_);
     staticDepth_.release();
     instancedDepth_.release();
 }
@@ -22,37 +25,49 @@ void ShadowPass::setUp() {
                                   "instanced shadow");
 
     glGenFramebuffers(1, &fbo_);
+    glGenFramebuffers(1, &staticFbo_);
 }
+
+namespace {
+
+void makeDepthMap(GLuint fbo, GLuint& map, int size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &map);
+    glGenTextures(1, &map);
+    glBindTexture(GL_TEXTURE_2D, map);
+    // 16 bits hold a millimetre over 60 m of depth and halve what every lookup reads.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw GfxError("the shadow map cannot be drawn into (framebuffer status " + std::to_string(status) + ")");
+}
+
+}  // namespace
 
 // The map is made again when a level asks for another size; its filtering is
 // only a sampler setting.
 void ShadowPass::fitMap(int size, bool soft) {
     if (size != mapSize_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-        glDeleteTextures(1, &map_);
-        glGenTextures(1, &map_);
-        glBindTexture(GL_TEXTURE_2D, map_);
-        // 16 bits hold a millimetre over 60 m of depth and halve what every lookup reads.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (status != GL_FRAMEBUFFER_COMPLETE)
-            throw GfxError("the shadow map cannot be drawn into (framebuffer status " + std::to_string(status) + ")");
+        makeDepthMap(fbo_, map_, size);
+        makeDepthMap(staticFbo_, staticMap_, size);
         mapSize_ = size;
         soft_ = !soft;
+        staticsDrawn_ = false;
     }
     if (soft != soft_) {
-        glBindTexture(GL_TEXTURE_2D, map_);
         // Linear filtering of a comparing sampler blends four answers: soft edges.
-        textureParameters(soft ? GL_LINEAR : GL_NEAREST);
+        for (GLuint m : {map_, staticMap_}) {
+            glBindTexture(GL_TEXTURE_2D, m);
+            textureParameters(soft ? GL_LINEAR : GL_NEAREST);
+        }
         soft_ = soft;
     }
 }
@@ -71,16 +86,48 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
     if (!frame_.casts) return;
     fitMap(size, quality.softShadows);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    // Bodies that move cast each frame; the static shapes only when the map
+    // moved or they changed.
+    movingCasters_ = false;
+    for (const DrawItem& d : view.dynamics) movingCasters_ = movingCasters_ || d.color.a >= 1;
+    const bool frameMoved = std::memcmp(&staticsFrame_, &frame_.lightViewProjection, sizeof(Mat4)) != 0;
+    if (!staticsDrawn_ || staticsRevision_ != view.staticRevision || frameMoved) {
+        begin(staticFbo_, size);
+        drawStatics(geometry, stats);
+        staticsDrawn_ = true;
+        staticsRevision_ = view.staticRevision;
+        staticsFrame_ = frame_.lightViewProjection;
+    }
+    if (movingCasters_) {
+        glDepthMask(GL_TRUE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        begin(fbo_, size);
+        glUseProgram(instancedDepth_.id);
+        glUniformMatrix4fv(instancedDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
+        geometry.forGroups(false, instancedDepth_[Uniform::Capsule], stats, [](const InstanceGroup&) {});
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats.shadowPasses;
+}
+
+// Into one of the maps, its earlier contents kept.
+void ShadowPass::begin(GLuint fbo, int size) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, size, size);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 4.0f);
+}
+
+void ShadowPass::drawStatics(const SceneGeometry& geometry, FrameStats& stats) const {
+    glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(staticDepth_.id);
     glUniformMatrix4fv(staticDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
     for (const GpuBatch& b : geometry.batches()) {
@@ -89,12 +136,6 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
         glDrawArrays(GL_TRIANGLES, 0, b.count);
         ++stats.drawCalls;
     }
-    glUseProgram(instancedDepth_.id);
-    glUniformMatrix4fv(instancedDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
-    geometry.forGroups(false, instancedDepth_[Uniform::Capsule], stats, [](const InstanceGroup&) {});
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ++stats.shadowPasses;
 }
 
 }  // namespace engine::gfx

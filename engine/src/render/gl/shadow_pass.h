@@ -3,6 +3,8 @@
 // asks for (none at all when it leaves shadows out).
 #pragma once
 
+#include <cstdint>
+
 #include "engine/render/render_world.h"
 #include "engine/services/device.h"
 #include "render/gl/gl_api.h"
@@ -29,16 +31,25 @@ public:
               FrameStats& stats);
 
     const ShadowFrame& frame() const { return frame_; }
-    GLuint map() const { return map_; }
+    GLuint map() const { return movingCasters_ ? map_ : staticMap_; }
 
 private:
     Program staticDepth_, instancedDepth_;
     // The sun's depth, seen from the sun.
     void fitMap(int size, bool soft);
+    void begin(GLuint fbo, int size) const;
+    void drawStatics(const SceneGeometry& geometry, FrameStats& stats) const;
 
+    // The static shapes' depth, kept while the map's frame and the statics
+    // hold still; each frame with moving casters copies it into the frame's
+    // map and draws them over it.
+    GLuint staticMap_ = 0, staticFbo_ = 0;
     GLuint map_ = 0, fbo_ = 0;
     int mapSize_ = 0;
     bool soft_ = false;
+    bool staticsDrawn_ = false, movingCasters_ = false;
+    std::uint64_t staticsRevision_ = 0;
+    Mat4 staticsFrame_;
     ShadowFrame frame_;
 };
 
