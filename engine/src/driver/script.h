@@ -14,7 +14,7 @@
 namespace engine::driver {
 
 // A command's kind. The table in commands.cpp has an entry for each, in this
-// order, and checks that Stick is the last.
+// order, and checks that Device is the last.
 enum class Op {
     Network,        // text: online | offline
     Memory,         // number: MB
@@ -41,6 +41,7 @@ enum class Op {
     Screenshot,     // text: name
     Keys,           // words: the keys held from now on (none: no key)
     Stick,          // number, number2: the on-screen stick's value, x right and y forward
+    Device,
 };
 
 struct Command {

@@ -82,9 +82,9 @@ const QualitySettings& Device::qualityPreset(int level) {
     // screen's resolution for slow phones; High casts hard-edged shadows and
     // Ultra soft ones from a finer map, over an antialiased picture.
     static const QualitySettings presets[kQualityLevels] = {
-        {false, 0, false, 0.6f, 0.25f, 1, 12},
-        {false, 0, false, 0.8f, 0.5f, 1, 20},
-        {true, 1024, false, 1, 0.75f, 1, 30},
+        {false, 0, false, 0.6f, 0.25f, 1, 20},
+        {false, 0, false, 0.8f, 0.5f, 1, 30},
+        {true, 1024, false, 1, 0.75f, 1, 45},
         {true, 1536, true, 1, 1, 1, 0},
     };
     return presets[level < 0 ? 0 : level >= kQualityLevels ? kQualityLevels - 1 : level];

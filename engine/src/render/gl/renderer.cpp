@@ -218,6 +218,7 @@ void Renderer::draw(Runtime& runtime, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (view.hasCamera) {
+        g.world.setPropDistance(quality.propDistance);
         g.world.draw(g.geometry, view, g.shadow.frame(), g.shadow.map(), g.stats);
         g.sprites.draw(runtime, view, g.ui.font(), g.ui.atlas(), g.stats);
     }
