@@ -238,10 +238,15 @@ void runDevice(Session& s, const Command&) {
     if (q.shadows) std::snprintf(buf, sizeof buf, "on map=%d filter=%s", q.shadowMapSize, q.softShadows ? "soft" : "hard");
     else std::snprintf(buf, sizeof buf, "off");
     s.say(std::string("device shadows=") + buf);
-    std::snprintf(buf, sizeof buf, "render-scale=%g particles=%g antialiasing=%d", static_cast<double>(q.renderScale),
+    std::snprintf(buf, sizeof buf, "render-scale=%g particles=%g antialiasing=%d props=", static_cast<double>(q.renderScale),
                   static_cast<double>(q.particleShare), q.antialiasing);
-    std::string props = q.propDistance > 0 ? formatFloat(q.propDistance) + "m" : "all";
-    s.say(std::string("device ") + buf + " props=" + props);
+    std::string props = "all";
+    if (q.propDistance > 0) {
+        char metres[32];
+        std::snprintf(metres, sizeof metres, "%gm", static_cast<double>(q.propDistance));
+        props = metres;
+    }
+    s.say(std::string("device ") + buf + props);
     std::string sleep = d.sleepTimeout() == Device::kNeverSleep    ? "never"
                         : d.sleepTimeout() == Device::kSystemSleep ? "system"
                                                                     : std::to_string(d.sleepTimeout()) + "s";

@@ -27,7 +27,9 @@ void FxSystem::remove(ParticleEffect& effect) {
 void FxSystem::update() {
     const float scaled = runtime_.deltaTime();
     const float unscaled = runtime_.unscaledDeltaTime();
-    const float share = runtime_.device().qualitySettings().particleShare;
+    // Without a device (a bare runtime) every particle is emitted.
+    const Device* device = runtime_.services().device;
+    const float share = device ? device->qualitySettings().particleShare : 1.0f;
     // Simulating calls no game code, so the list holds still meanwhile.
     for (ParticleEffect* e : effects_) {
         e->share_ = share;

@@ -189,7 +189,9 @@ void Renderer::draw(Runtime& runtime, int width, int height) {
     if (width <= 0 || height <= 0) return;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const RenderView& view = runtime.system<RenderWorld>().gather(aspect);
-    const Device& device = runtime.device();
+    // A bare runtime without a device draws at the top level.
+    static const Device fallback;
+    const Device& device = runtime.services().device ? *runtime.services().device : fallback;
     const QualitySettings& quality = device.qualitySettings();
     followFrameRate(device);
 
