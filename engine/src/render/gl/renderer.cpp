@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -156,6 +157,8 @@ Renderer::~Renderer() = default;
 const FrameStats& Renderer::stats() const { return gpu_->stats; }
 
 void Renderer::setHoldFrameRate(bool on) {
+    // Benchmarks measure the level's own resolution, slow or not.
+    if (std::getenv("PEEKABOO_FULL_RESOLUTION")) on = false;
     gpu_->holding = on;
     gpu_->lastDraw = {};
 }

@@ -63,7 +63,8 @@ public:
     // Frames played in real time (not scripted steps): when the device cannot
     // hold its target frame rate at the quality level, the 3D picture is drawn
     // at a lower resolution, said once in the log. Off by default, so a
-    // scripted run draws the same picture on any machine.
+    // scripted run draws the same picture on any machine; the environment
+    // variable PEEKABOO_FULL_RESOLUTION keeps it off (for benchmarks).
     void setHoldFrameRate(bool on);
     // The share of the quality level's resolution drawn now (1 unless held down).
     double resolutionShare() const;
