@@ -130,6 +130,40 @@ ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection,
     return out;
 }
 
+std::vector<TexelRect> casterRects(const ShadowFrame& frame, int mapSize, const std::vector<DrawItem>& dynamics,
+                                   std::size_t most) {
+    std::vector<TexelRect> out;
+    if (!frame.casts || mapSize <= 0) return out;
+    constexpr int kRoom = 2;
+    const float size = static_cast<float>(mapSize);
+    for (const DrawItem& d : dynamics) {
+        if (d.color.a < 1) continue;
+        Bounds box;
+        box.addShape(d.model);
+        if (box.empty()) continue;
+        float x0 = size, y0 = size, x1 = 0, y1 = 0;
+        for (float x : {box.min.x, box.max.x})
+            for (float y : {box.min.y, box.max.y})
+                for (float z : {box.min.z, box.max.z}) {
+                    Vec3 p = frame.lightViewProjection.transformPoint({x, y, z});
+                    float u = (p.x * 0.5f + 0.5f) * size, v = (p.y * 0.5f + 0.5f) * size;
+                    x0 = std::min(x0, u), x1 = std::max(x1, u), y0 = std::min(y0, v), y1 = std::max(y1, v);
+                }
+        auto texel = [&](float t, int shift) {
+            return std::clamp(static_cast<int>(shift < 0 ? std::floor(t) : std::ceil(t)) + shift, 0, mapSize);
+        };
+        TexelRect r{texel(x0, -kRoom), texel(y0, -kRoom), texel(x1, kRoom), texel(y1, kRoom)};
+        if (r.x0 < r.x1 && r.y0 < r.y1) out.push_back(r);
+    }
+    if (out.size() > most) {
+        TexelRect all = out[0];
+        for (const TexelRect& r : out)
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        out.assign(1, all);
+    }
+    return out;
+}
+
 std::size_t castingSun(const RenderView& view) {
     std::size_t best = 0;
     float bright = -1;

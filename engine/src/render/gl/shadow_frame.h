@@ -45,6 +45,18 @@ struct ShadowFrame {
 inline constexpr int kShadowMapSize = 1024;  // when a quality level names none
 inline constexpr float kShadowDistance = 40;
 
+// Texels of a map, x0 <= x < x1 and y0 <= y < y1.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the opaque moving shapes land on a map of this frame and size, a rect
+// each with a couple of texels of room: what has to be restored from the
+// static shapes' depth before they are drawn again elsewhere. More than `most`
+// of them make one rect around all.
+std::vector<TexelRect> casterRects(const ShadowFrame& frame, int mapSize, const std::vector<DrawItem>& dynamics,
+                                   std::size_t most = 16);
+
 // The sun that casts: the brightest of the view's suns (its index; 0 when
 // there is none). The lit shaders get it first.
 std::size_t castingSun(const RenderView& view);

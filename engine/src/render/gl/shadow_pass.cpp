@@ -61,6 +61,7 @@ void ShadowPass::fitMap(int size, bool soft) {
         mapSize_ = size;
         soft_ = !soft;
         staticsDrawn_ = false;
+        dirty_.clear();
     }
     if (soft != soft_) {
         // Linear filtering of a comparing sampler blends four answers: soft edges.
@@ -88,8 +89,6 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
 
     // Bodies that move cast each frame; the static shapes only when the map
     // moved or they changed.
-    movingCasters_ = false;
-    for (const DrawItem& d : view.dynamics) movingCasters_ = movingCasters_ || d.color.a >= 1;
     const bool frameMoved = std::memcmp(&staticsFrame_, &frame_.lightViewProjection, sizeof(Mat4)) != 0;
     if (!staticsDrawn_ || staticsRevision_ != view.staticRevision || frameMoved) {
         begin(staticFbo_, size);
@@ -97,12 +96,15 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
         staticsDrawn_ = true;
         staticsRevision_ = view.staticRevision;
         staticsFrame_ = frame_.lightViewProjection;
+        mapStale_ = true;
     }
-    if (movingCasters_) {
-        glDepthMask(GL_TRUE);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glDepthMask(GL_TRUE);
+    if (mapStale_) copyStatics({0, 0, size, size});
+    else
+        for (const TexelRect& r : dirty_) copyStatics(r);
+    mapStale_ = false;
+    dirty_ = casterRects(frame_, size, view.dynamics);
+    if (!dirty_.empty()) {
         begin(fbo_, size);
         glUseProgram(instancedDepth_.id);
         glUniformMatrix4fv(instancedDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
@@ -111,6 +113,12 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++stats.shadowPasses;
+}
+
+void ShadowPass::copyStatics(const TexelRect& r) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
 }
 
 // Into one of the maps, its earlier contents kept.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/render_world.h"
 #include "engine/services/device.h"
@@ -31,7 +32,7 @@ public:
               FrameStats& stats);
 
     const ShadowFrame& frame() const { return frame_; }
-    GLuint map() const { return movingCasters_ ? map_ : staticMap_; }
+    GLuint map() const { return map_; }
 
 private:
     Program staticDepth_, instancedDepth_;
@@ -40,14 +41,18 @@ private:
     void begin(GLuint fbo, int size) const;
     void drawStatics(const SceneGeometry& geometry, FrameStats& stats) const;
 
+    void copyStatics(const TexelRect& r) const;
+
     // The static shapes' depth, kept while the map's frame and the statics
-    // hold still; each frame with moving casters copies it into the frame's
-    // map and draws them over it.
+    // hold still. The frame's map is a copy of it with the moving casters
+    // drawn over: each frame only the texels they covered the frame before
+    // are copied back before they are drawn again.
     GLuint staticMap_ = 0, staticFbo_ = 0;
     GLuint map_ = 0, fbo_ = 0;
     int mapSize_ = 0;
     bool soft_ = false;
-    bool staticsDrawn_ = false, movingCasters_ = false;
+    bool staticsDrawn_ = false, mapStale_ = true;
+    std::vector<TexelRect> dirty_;
     std::uint64_t staticsRevision_ = 0;
     Mat4 staticsFrame_;
     ShadowFrame frame_;
