@@ -82,6 +82,39 @@ TEST_F(LookTest, ShadowMapCoversWhatTheCameraSeesAndStepsInWholeTexels) {
     EXPECT_NEAR(shiftY, std::round(shiftY), 1e-2f);
 }
 
+// The texels a moving body covers on the map, with room, are what is copied
+// back from the static depth next frame: a rect too small leaves its old
+// shadow behind.
+TEST_F(LookTest, MovingCastersMarkTheTexelsTheyCover) {
+    house();
+    const RenderView& v = view();
+    ShadowFrame f = fitShadow(v.camera, 16.0f / 9.0f, v.sunLights[0].direction, shapeBounds(v.statics));
+    ASSERT_TRUE(f.casts);
+    auto body = [](Vec3 at, float alpha = 1) {
+        DrawItem d;
+        d.model = Mat4::trs(at, Quat::identity(), {0.5f, 1.8f, 0.5f});
+        d.color = {1, 1, 1, alpha};
+        return d;
+    };
+    std::vector<DrawItem> one = {body({0, 1, 0}), body({1, 1, 0}, 0.5f)};
+    auto rects = casterRects(f, 512, one);
+    ASSERT_EQ(rects.size(), 1u);  // the see-through one casts nothing
+    for (float y : {0.1f, 1.9f}) {
+        Vec3 p = mapped(f.textureMatrix, {0.25f, y, 0.25f});
+        EXPECT_LE(rects[0].x0, static_cast<int>(p.x * 512) - 1);
+        EXPECT_GE(rects[0].x1, static_cast<int>(p.x * 512) + 2);
+        EXPECT_LE(rects[0].y0, static_cast<int>(p.y * 512) - 1);
+        EXPECT_GE(rects[0].y1, static_cast<int>(p.y * 512) + 2);
+    }
+    std::vector<DrawItem> many;
+    for (int i = 0; i < 5; ++i) many.push_back(body({static_cast<float>(i), 1, 0}));
+    EXPECT_EQ(casterRects(f, 512, many).size(), 5u);
+    auto merged = casterRects(f, 512, many, 4);
+    ASSERT_EQ(merged.size(), 1u);
+    for (const TexelRect& r : casterRects(f, 512, many))
+        EXPECT_TRUE(merged[0].x0 <= r.x0 && merged[0].y0 <= r.y0 && merged[0].x1 >= r.x1 && merged[0].y1 >= r.y1);
+}
+
 TEST_F(LookTest, NoShadowMapWithoutCastersOrDirection) {
     house();
     const RenderView& v = view();
