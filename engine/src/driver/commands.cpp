@@ -235,11 +235,12 @@ void runDevice(Session& s, const Command&) {
     const QualitySettings& q = d.qualitySettings();
     char buf[160];
     s.say("device quality=" + std::to_string(d.qualityLevel()) + " (" + Device::qualityName(d.qualityLevel()) + ")");
-    if (q.shadows) std::snprintf(buf, sizeof buf, "on map=%d filter=%s", q.shadowMapSize, q.softShadows ? "soft" : "hard");
+    if (q.shadows)
+        std::snprintf(buf, sizeof buf, "on map=%d filter=%s", q.shadowMapSize, q.softShadows ? "soft" : "hard");
     else std::snprintf(buf, sizeof buf, "off");
     s.say(std::string("device shadows=") + buf);
-    std::snprintf(buf, sizeof buf, "render-scale=%g particles=%g antialiasing=%d props=", static_cast<double>(q.renderScale),
-                  static_cast<double>(q.particleShare), q.antialiasing);
+    std::snprintf(buf, sizeof buf, "render-scale=%g particles=%g antialiasing=%d props=",
+                  static_cast<double>(q.renderScale), static_cast<double>(q.particleShare), q.antialiasing);
     std::string props = "all";
     if (q.propDistance > 0) {
         char metres[32];
@@ -441,8 +442,8 @@ constexpr CommandEntry kCommands[] = {
              line.fail("stick takes X and Y, each a number from -1 to 1, found \"" + line[1] + " " + line[2] + "\"");
      },
      runStick},
-    {Op::Device, "device", "device", "print the quality level and its settings, frame rate, vertical sync and screen sleep",
-     noWords, runDevice},
+    {Op::Device, "device", "device",
+     "print the quality level and its settings, frame rate, vertical sync and screen sleep", noWords, runDevice},
 };
 
 // A command's op finds its entry by index.

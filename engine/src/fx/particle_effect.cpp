@@ -110,7 +110,8 @@ void ParticleEffect::emit(int count) {
         shareDebt_ -= static_cast<float>(count);
     }
     const float most = static_cast<float>(std::max(maxParticles, 0)) * std::clamp(share_, 0.0f, 1.0f);
-    const std::size_t cap = maxParticles > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(most))) : 0;
+    const std::size_t cap =
+        maxParticles > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(most))) : 0;
     for (int i = 0; i < count && particles_.size() < cap; ++i) {
         // A direction spread evenly over the sphere.
         float z = random01() * 2 - 1;

@@ -37,18 +37,19 @@ bool loaded();
 // one more line here (and its macro below); the link fails until both are there.
 #define ENGINE_GL_FUNCTIONS(X)                                                                                         \
     X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)                    \
-    X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData)                    \
+    X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBufferData) X(glBufferSubData)                    \
     X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)     \
     X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers)               \
     X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask) X(glDisable)           \
     X(glDrawArrays) X(glDrawArraysInstanced) X(glDrawBuffers) X(glEnable) X(glEnableVertexAttribArray)                 \
     X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers)         \
     X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays) X(glGetError) X(glGetProgramInfoLog)                   \
-    X(glGetIntegerv) X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation)                    \
+    X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation)                    \
     X(glInvalidateFramebuffer) X(glLinkProgram) X(glPixelStorei) X(glPolygonOffset) X(glReadBuffer) X(glReadPixels)    \
-    X(glRenderbufferStorage) X(glRenderbufferStorageMultisample) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i)        \
+    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i)        \
     X(glUniform1ui) X(glUniform2f) X(glUniform3f) X(glUniform3fv) X(glUniformMatrix4fv) X(glUseProgram)                \
-    X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)
+    X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)                                                   \
+    X(glBlitFramebuffer) X(glGetIntegerv) X(glRenderbufferStorageMultisample)
 
 namespace engine::gfx::gl {
 

@@ -54,7 +54,8 @@ public:
             release();
             if (!make(fbo_, color_, depth_, width, height, samples) ||
                 (samples > 1 && !make(resolveFbo_, resolveColor_, resolveDepth_, width, height, 1))) {
-                std::fprintf(stderr, "the 3D picture cannot be drawn off screen; it is drawn at the window's resolution\n");
+                std::fprintf(stderr,
+                             "the 3D picture cannot be drawn off screen; it is drawn at the window's resolution\n");
                 release();
                 broken_ = true;
                 return false;
@@ -88,7 +89,8 @@ private:
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width, height);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24, width,
+                                         height);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);

@@ -102,7 +102,8 @@ void WorldPass::drawBatches(const SceneGeometry& geometry, const RenderView& vie
     glFrontFace(frontFace(false));
     for (const GpuBatch& b : geometry.batches()) {
         if (b.translucent != translucent) continue;
-        if (b.props && propDistance_ > 0 && length(b.centre - view.camera.position) - b.radius > propDistance_) continue;
+        const bool far = length(b.centre - view.camera.position) - b.radius > propDistance_;
+        if (b.props && propDistance_ > 0 && far) continue;
         glBindVertexArray(b.vao);
         glDrawArrays(GL_TRIANGLES, 0, b.count);
         ++stats.drawCalls;
