@@ -48,7 +48,10 @@ process.exit(sizeOk ? 0 : 1);
 
 async function measurePlay() {
   const started = Date.now();
-  const game = await GamePage.open(browser, server.url, { context: { viewport: { width: 1280, height: 720 } }, offline: true });
+  // At the canvas's full resolution, the frame-rate hold kept off; the game
+  // picks the top quality level (shadows on) from the memory it reports.
+  const page = server.url + 'index.html?resolution=full#';
+  const game = await GamePage.open(browser, page, { context: { viewport: { width: 1280, height: 720 } }, offline: true });
   await game.page.waitForFunction(() => window.peekaboo.firstFrameMs !== null, null, { timeout: 60000 });
   const firstFrame = await game.page.evaluate(() => window.peekaboo.firstFrameMs);
   await game.waitForLine(/^load$/, 60000);
@@ -79,7 +82,7 @@ async function measurePlay() {
   const drawn = await game.page.evaluate(() => [canvas.width, canvas.height]);
   console.log(
     `GamePlay seeking: ${fps.toFixed(1)} fps over ${kSampleSeconds} s in a 1280x720 page, drawn at ` +
-      `${drawn.join('x')} (target ${kFpsTarget}: ${fps >= kFpsTarget ? 'met' : 'missed'}); ` +
+      `${drawn.join('x')} with shadows (target ${kFpsTarget}: ${fps >= kFpsTarget ? 'met' : 'missed'}); ` +
       `whole run ${((Date.now() - started) / 1000).toFixed(0)} s`,
   );
   if (game.errors.length) console.log('console errors:\n' + game.errors.join('\n'));

@@ -100,8 +100,14 @@
     fail('This browser offers no WebGL2, which the game needs.');
   }
 
+  // ?resolution=full keeps the 3D picture at the canvas's resolution however
+  // slow the frames (for measuring); otherwise a device that cannot hold the
+  // frame rate draws it at a lower one.
+  const fullResolution = new URLSearchParams(location.search).get('resolution') === 'full';
+
   window.Module = {
     canvas,
+    preRun: fullResolution ? [() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; }] : [],
     print(text) {
       console.log(text);
     },

@@ -137,6 +137,8 @@ bool WindowHost::playFrame() {
 
 void WindowHost::play() {
     lastTime_ = backend_.seconds();
+    // Played frames keep the frame rate, lowering the resolution if they must.
+    if (renderer_) renderer_->setHoldFrameRate(true);
     backend_.run([this] { return playFrame(); });
 }
 

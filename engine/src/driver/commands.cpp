@@ -300,6 +300,32 @@ void runWidgets(Session& session, const Command& c) {
         session.say("ad " + ad.format + " " + rectWords(ad.rect, ' '));
 }
 
+// What the device is set to draw and how fast, as the renderer and the window read it.
+void runDevice(Session& s, const Command&) {
+    const Device& d = s.services().device;
+    const QualitySettings& q = d.qualitySettings();
+    char buf[160];
+    s.say("device quality=" + std::to_string(d.qualityLevel()) + " (" + Device::qualityName(d.qualityLevel()) + ")");
+    if (q.shadows)
+        std::snprintf(buf, sizeof buf, "on map=%d filter=%s", q.shadowMapSize, q.softShadows ? "soft" : "hard");
+    else std::snprintf(buf, sizeof buf, "off");
+    s.say(std::string("device shadows=") + buf);
+    std::snprintf(buf, sizeof buf, "render-scale=%g particles=%g antialiasing=%d props=",
+                  static_cast<double>(q.renderScale), static_cast<double>(q.particleShare), q.antialiasing);
+    std::string props = "all";
+    if (q.propDistance > 0) {
+        char metres[32];
+        std::snprintf(metres, sizeof metres, "%gm", static_cast<double>(q.propDistance));
+        props = metres;
+    }
+    s.say(std::string("device ") + buf + props);
+    std::string sleep = d.sleepTimeout() == Device::kNeverSleep    ? "never"
+                        : d.sleepTimeout() == Device::kSystemSleep ? "system"
+                                                                    : std::to_string(d.sleepTimeout()) + "s";
+    std::string fps = d.targetFrameRate() > 0 ? std::to_string(d.targetFrameRate()) : "platform";
+    s.say("device target-fps=" + fps + " vsync=" + std::to_string(d.vSyncCount()) + " sleep=" + sleep);
+}
+
 // --- The table ---------------------------------------------------------------
 
 constexpr CommandEntry kCommands[] = {
@@ -488,13 +514,15 @@ constexpr CommandEntry kCommands[] = {
     {Op::Widgets, "widgets", "widgets [LABEL]",
      "print every widget on screen and the ad units, in window pixels (LABEL names the screen)", parseWidgets,
      runWidgets},
+    {Op::Device, "device", "device",
+     "print the quality level and its settings, frame rate, vertical sync and screen sleep", noWords, runDevice},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Widgets) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Device) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

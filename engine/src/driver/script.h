@@ -14,7 +14,7 @@
 namespace engine::driver {
 
 // A command's kind. The table in commands.cpp has an entry for each, in this
-// order, and checks that Widgets is the last.
+// order, and checks that Device is the last.
 enum class Op {
     Network,        // text: online | offline
     Memory,         // number: MB
@@ -42,6 +42,7 @@ enum class Op {
     Keys,           // words: the keys held from now on (none: no key)
     Stick,          // number, number2: the on-screen stick's value, x right and y forward
     Widgets,        // text: the label of the dump (may be empty)
+    Device,
 };
 
 struct Command {

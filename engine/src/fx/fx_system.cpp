@@ -1,6 +1,7 @@
 #include "engine/fx/fx_system.h"
 
 #include "engine/fx/particle_effect.h"
+#include "engine/services/device.h"
 
 namespace engine {
 
@@ -26,8 +27,14 @@ void FxSystem::remove(ParticleEffect& effect) {
 void FxSystem::update() {
     const float scaled = runtime_.deltaTime();
     const float unscaled = runtime_.unscaledDeltaTime();
+    // Without a device (a bare runtime) every particle is emitted.
+    const Device* device = runtime_.services().device;
+    const float share = device ? device->qualitySettings().particleShare : 1.0f;
     // Simulating calls no game code, so the list holds still meanwhile.
-    for (ParticleEffect* e : effects_) e->simulate(e->unscaledTime ? unscaled : scaled);
+    for (ParticleEffect* e : effects_) {
+        e->share_ = share;
+        e->simulate(e->unscaledTime ? unscaled : scaled);
+    }
 }
 
 }  // namespace engine

@@ -102,7 +102,16 @@ float ParticleEffect::random01() {
 }
 
 void ParticleEffect::emit(int count) {
-    const std::size_t cap = static_cast<std::size_t>(std::max(maxParticles, 0));
+    // A lower quality level emits a share of the particles, and holds fewer
+    // at once; what the share rounds away is owed to the next emission.
+    if (share_ < 1 && count > 0) {
+        shareDebt_ += static_cast<float>(count) * std::max(share_, 0.0f);
+        count = static_cast<int>(std::floor(shareDebt_));
+        shareDebt_ -= static_cast<float>(count);
+    }
+    const float most = static_cast<float>(std::max(maxParticles, 0)) * std::clamp(share_, 0.0f, 1.0f);
+    const std::size_t cap =
+        maxParticles > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(most))) : 0;
     for (int i = 0; i < count && particles_.size() < cap; ++i) {
         // A direction spread evenly over the sphere.
         float z = random01() * 2 - 1;

@@ -27,19 +27,6 @@ constexpr const char* kCanvas = "#canvas";
 // little: software WebGL is fill-bound.
 constexpr double kMaxPixelRatio = 2.0;
 
-// A device too slow for the full picture (software WebGL, a weak phone) gets
-// fewer pixels, drawn larger by the page, before its frame rate suffers: below
-// kSlowFps the canvas shrinks a step, and above kFastFps for a while it grows
-// back, down to kMinRenderScale of its CSS size. Every shrink doubles the
-// while, so a scale just too big for the device is not tried again and again.
-constexpr double kSlowFps = 40;
-constexpr double kFastFps = 55;
-constexpr double kRenderScaleStep = 0.85;
-constexpr double kMinRenderScale = 0.5;
-constexpr double kSecondsBeforeShrink = 1.0;
-constexpr double kFirstSecondsBeforeGrow = 4.0;
-constexpr double kMostSecondsBeforeGrow = 64.0;
-
 using glfw::lastError;
 using glfw::mapKey;
 
@@ -122,7 +109,6 @@ private:
     static void tick(void* data) {
         auto* self = static_cast<WebBackend*>(data);
         if (self->closing_) return;
-        self->adaptRenderScale();
         try {
             if (!self->frame_()) self->stop("");
         } catch (const std::exception& e) {
@@ -138,29 +124,6 @@ private:
         closing_ = true;
         emscripten_cancel_main_loop();
         page_game_ended(why);
-    }
-
-    // Follows the frame rate over the last frames; a hidden tab's long gap
-    // between frames says nothing about the device, so it is left out.
-    void adaptRenderScale() {
-        double now = seconds();
-        double gap = lastTick_ > 0 ? now - lastTick_ : 0;
-        lastTick_ = now;
-        if (gap <= 0 || gap > 0.5) return;
-        averageGap_ = averageGap_ > 0 ? averageGap_ * 0.9 + gap * 0.1 : gap;
-        sinceChange_ += gap;
-        double fps = 1.0 / averageGap_;
-        double scale = renderScale_;
-        if (fps < kSlowFps && sinceChange_ >= kSecondsBeforeShrink) {
-            scale = std::max(kMinRenderScale, scale * kRenderScaleStep);
-            if (scale != renderScale_) secondsBeforeGrow_ = std::min(kMostSecondsBeforeGrow, secondsBeforeGrow_ * 2);
-        } else if (fps > kFastFps && sinceChange_ >= secondsBeforeGrow_) {
-            scale = std::min(1.0, scale / kRenderScaleStep);
-        }
-        if (scale == renderScale_) return;
-        renderScale_ = scale;
-        sinceChange_ = 0;
-        averageGap_ = 0;
     }
 
     // CSS pixels to canvas pixels, the units the game lays out in.
@@ -216,12 +179,14 @@ private:
     }
 
     // The page sizes the canvas's box; its pixels follow that box times the
-    // screen's density (and the render scale), so the picture is sharp and the
-    // layout sees the real size after a resize or a turned phone.
+    // screen's density, so the picture is sharp and the layout sees the real
+    // size after a resize or a turned phone. A device too slow for that draws
+    // its 3D picture at a lower resolution inside the canvas (the renderer's
+    // frame-rate hold, the same on every platform); the widgets stay sharp.
     void fitCanvas() {
         double cssW = 0, cssH = 0;
         if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
-        double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio) * renderScale_;
+        double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
         int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
         int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
         cssWidth_ = cssW;
@@ -236,9 +201,6 @@ private:
     bool closing_ = false;
     FramebufferSize size_;
     double cssWidth_ = 0;
-    double renderScale_ = 1.0;
-    double lastTick_ = 0, averageGap_ = 0, sinceChange_ = 0;
-    double secondsBeforeGrow_ = kFirstSecondsBeforeGrow / 2;  // doubled by the first shrink
     WindowEvents events_;
     std::function<bool()> frame_;
     static constexpr long kNoFinger = -1;

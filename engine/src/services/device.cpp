@@ -77,6 +77,19 @@ const char* Device::qualityName(int level) {
     return level >= 0 && level < kQualityLevels ? names[level] : "?";
 }
 
+const QualitySettings& Device::qualityPreset(int level) {
+    // Low and Medium leave shadows out and draw the 3D picture below the
+    // screen's resolution for slow phones; High casts hard-edged shadows and
+    // Ultra soft ones from a finer map, over an antialiased picture.
+    static const QualitySettings presets[kQualityLevels] = {
+        {false, 0, false, 0.6f, 0.25f, 1, 20},
+        {false, 0, false, 0.8f, 0.5f, 1, 30},
+        {true, 1024, false, 1, 0.75f, 1, 45},
+        {true, 1536, true, 1, 1, 1, 0},
+    };
+    return presets[level < 0 ? 0 : level >= kQualityLevels ? kQualityLevels - 1 : level];
+}
+
 bool Device::openUrl(const std::string& url) {
     // A link from a scene file goes to the browser only if it is a web link: no
     // file:, javascript: or command-like strings.

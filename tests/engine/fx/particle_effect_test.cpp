@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/fx/particle_effect.h"
+#include "services/platform_services.h"
 #include "support/test_runtime.h"
 
 using engine::ParticleEffect;
@@ -95,6 +96,19 @@ TEST_F(Particles, GameTimeCapAndGravity) {
     // Launched up at 2 within 25 degrees; gravity has turned the first ones round.
     EXPECT_TRUE(std::any_of(confetti.particles().begin(), confetti.particles().end(),
                             [](const ParticleEffect::Particle& p) { return p.velocity.y < 0; }));
+}
+
+// A lower quality level emits its share of the particles and holds that share
+// of the cap; the share's fractions add up over the frames.
+TEST_F(Particles, LowQualityEmitsItsShare) {
+    services->device.setQualityLevel(0);
+    const float share = engine::Device::qualityPreset(0).particleShare;
+    ParticleEffect& confetti = fx("Confetti");
+    confetti.play();
+    frames(2);  // 1000 a second for 1/30 s: 33 at the top level
+    EXPECT_NEAR(static_cast<float>(confetti.particles().size()), 100 / 3.0f * share, 1.0f);
+    seconds(0.5);
+    EXPECT_EQ(confetti.particles().size(), static_cast<std::size_t>(std::lround(40 * share)));  // the cap, shared
 }
 
 // Where a particle was emitted: it has flown straight (no gravity) since.

@@ -32,6 +32,34 @@ TEST(Device, QualityLevelsClampToThePresets) {
     }
 }
 
+// Each level draws at least what the one below it does, the top two with
+// shadows; out-of-range levels read as the nearest preset.
+TEST(Device, QualityPresetsClimbWithTheLevel) {
+    using engine::Device;
+    for (int level = 0; level < Device::kQualityLevels; ++level) {
+        const engine::QualitySettings& q = Device::qualityPreset(level);
+        EXPECT_EQ(q.shadows, level >= 2) << level;
+        EXPECT_EQ(q.shadows, q.shadowMapSize > 0) << level;
+        EXPECT_GT(q.renderScale, 0.0f);
+        EXPECT_LE(q.renderScale, 1.0f);
+        EXPECT_GE(q.antialiasing, 1);
+        if (level == 0) continue;
+        const engine::QualitySettings& below = Device::qualityPreset(level - 1);
+        EXPECT_GE(q.shadowMapSize, below.shadowMapSize) << level;
+        EXPECT_GE(q.softShadows, below.softShadows) << level;
+        EXPECT_GE(q.renderScale, below.renderScale) << level;
+        EXPECT_GE(q.particleShare, below.particleShare) << level;
+        EXPECT_GE(q.antialiasing, below.antialiasing) << level;
+        // 0 draws every prop, the farthest reach of all.
+        EXPECT_TRUE(q.propDistance == 0 || (below.propDistance > 0 && q.propDistance >= below.propDistance)) << level;
+    }
+    EXPECT_EQ(&Device::qualityPreset(-1), &Device::qualityPreset(0));
+    EXPECT_EQ(&Device::qualityPreset(7), &Device::qualityPreset(3));
+    Device d;
+    d.setQualityLevel(1);
+    EXPECT_EQ(&d.qualitySettings(), &Device::qualityPreset(1));
+}
+
 TEST(Device, OnlyWebLinksReachTheBrowser) {
     test::LogCapture log;
     engine::Device d;

@@ -93,6 +93,10 @@ private:
     bool emitting_ = false;
     float cycleTime_ = 0;
     float emitDebt_ = 0;  // fraction of a particle owed by the rate
+    // The quality level's share of the particles, kept by the effect system,
+    // and the fraction of a particle it still owes.
+    float share_ = 1;
+    float shareDebt_ = 0;
     std::uint32_t seed_ = 0;
     std::vector<Particle> particles_;
     std::uint32_t slot_ = UINT32_MAX;

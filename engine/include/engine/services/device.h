@@ -12,6 +12,18 @@ namespace engine {
 
 enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
 
+// What one quality level draws. The renderer applies a level's settings all at
+// once, the frame after it is chosen.
+struct QualitySettings {
+    bool shadows = false;       // the brightest sun casts shadows
+    int shadowMapSize = 0;      // texels along each side of the sun's shadow map
+    bool softShadows = false;   // shadow edges blended over neighbouring texels, or hard
+    float renderScale = 1;      // share of the screen's resolution the 3D picture is drawn at
+    float particleShare = 1;    // share of each effect's particles that are emitted
+    int antialiasing = 1;       // samples per pixel of the 3D picture (1: none)
+    float propDistance = 0;     // small props farther than this many metres are left out (0: all drawn)
+};
+
 class Device {
 public:
     static constexpr int kNeverSleep = -1;
@@ -43,6 +55,9 @@ public:
     int qualityLevel() const { return quality_; }
     void setQualityLevel(int level);
     static const char* qualityName(int level);
+    // The settings of a level (clamped like setQualityLevel), and of the current one.
+    static const QualitySettings& qualityPreset(int level);
+    const QualitySettings& qualitySettings() const { return qualityPreset(quality_); }
 
     // Opens a link in the browser. Only http and https links are opened; the
     // platform layer does the opening (headless: recorded only).

@@ -27,7 +27,17 @@ struct BatchVertex {
 struct StaticBatch {
     bool translucent = false;
     std::vector<BatchVertex> vertices;  // three per triangle, counter-clockwise
+    // Small props are batched by the patch of floor they stand on, so a
+    // patch far from the camera can be left out; centre and radius bound it.
+    bool props = false;
+    Vec3 centre;
+    float radius = 0;
 };
+
+// Opaque shapes whose largest face is at most this many square metres are
+// props, and those within one square of kPropPatch metres share a batch.
+inline constexpr float kPropFace = 0.5f;
+inline constexpr float kPropPatch = 8;
 
 // Batches never grow past maxVertices, so one upload stays a sane size.
 inline constexpr std::size_t kBatchVertexLimit = 1 << 18;

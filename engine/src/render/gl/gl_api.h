@@ -49,7 +49,8 @@ bool loaded();
     X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1fv)       \
     X(glUniform1i)                                                                                                     \
     X(glUniform1ui) X(glUniform2f) X(glUniform3f) X(glUniform3fv) X(glUniformMatrix4fv) X(glUseProgram)                \
-    X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)
+    X(glVertexAttribDivisor) X(glVertexAttribPointer) X(glViewport)                                                   \
+    X(glBlitFramebuffer) X(glGetIntegerv) X(glRenderbufferStorageMultisample)
 
 namespace engine::gfx::gl {
 
@@ -75,6 +76,7 @@ extern Functions api;
 #define glBindTexture ENGINE_GL(glBindTexture)
 #define glBindVertexArray ENGINE_GL(glBindVertexArray)
 #define glBlendFuncSeparate ENGINE_GL(glBlendFuncSeparate)
+#define glBlitFramebuffer ENGINE_GL(glBlitFramebuffer)
 #define glBufferData ENGINE_GL(glBufferData)
 #define glBufferSubData ENGINE_GL(glBufferSubData)
 #define glCheckFramebufferStatus ENGINE_GL(glCheckFramebufferStatus)
@@ -109,6 +111,7 @@ extern Functions api;
 #define glGenVertexArrays ENGINE_GL(glGenVertexArrays)
 #define glGetError ENGINE_GL(glGetError)
 #define glGetProgramInfoLog ENGINE_GL(glGetProgramInfoLog)
+#define glGetIntegerv ENGINE_GL(glGetIntegerv)
 #define glGetProgramiv ENGINE_GL(glGetProgramiv)
 #define glGetShaderInfoLog ENGINE_GL(glGetShaderInfoLog)
 #define glGetShaderiv ENGINE_GL(glGetShaderiv)
@@ -121,6 +124,7 @@ extern Functions api;
 #define glReadBuffer ENGINE_GL(glReadBuffer)
 #define glReadPixels ENGINE_GL(glReadPixels)
 #define glRenderbufferStorage ENGINE_GL(glRenderbufferStorage)
+#define glRenderbufferStorageMultisample ENGINE_GL(glRenderbufferStorageMultisample)
 #define glShaderSource ENGINE_GL(glShaderSource)
 #define glTexImage2D ENGINE_GL(glTexImage2D)
 #define glTexParameteri ENGINE_GL(glTexParameteri)

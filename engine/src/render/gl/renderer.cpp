@@ -6,12 +6,20 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "engine/render/render_world.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/services/device.h"
+#include "render/gl/frame_rate_hold.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/scene_geometry.h"
 #include "render/gl/screen_filter_pass.h"
@@ -22,6 +30,89 @@
 
 namespace engine::gfx {
 
+namespace {
+
+// The 3D picture drawn off screen, below the window's resolution or with
+// several samples a pixel, then stretched (and resolved) onto the window.
+// Multisampled pictures are resolved at their own size first: a blit may not
+// resolve and scale at once.
+class SceneTarget {
+public:
+    SceneTarget() = default;
+    ~SceneTarget() { release(); }
+    SceneTarget(const SceneTarget&) = delete;
+    SceneTarget& operator=(const SceneTarget&) = delete;
+
+    // Bound for drawing at this size; false when the driver cannot draw off
+    // screen (said once, and the picture is drawn straight onto the window).
+    bool bind(int width, int height, int samples) {
+        if (broken_) return false;
+        GLint most = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = std::clamp(samples, 1, std::max(1, most));
+        if (!fbo_ || width != width_ || height != height_ || samples != samples_) {
+            release();
+            if (!make(fbo_, color_, depth_, width, height, samples) ||
+                (samples > 1 && !make(resolveFbo_, resolveColor_, resolveDepth_, width, height, 1))) {
+                std::fprintf(stderr,
+                             "the 3D picture cannot be drawn off screen; it is drawn at the window's resolution\n");
+                release();
+                broken_ = true;
+                return false;
+            }
+            width_ = width, height_ = height, samples_ = samples;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        return true;
+    }
+
+    // Onto the window's framebuffer, filling it.
+    void present(int width, int height) {
+        GLuint from = fbo_;
+        if (samples_ > 1) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = resolveFbo_;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          width == width_ && height == height_ ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+private:
+    static bool make(GLuint& fbo, GLuint& color, GLuint& depth, int width, int height, int samples) {
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width, height);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24, width,
+                                         height);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return status == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
+    }
+    void release() {
+        for (GLuint* f : {&fbo_, &resolveFbo_}) glDeleteFramebuffers(1, f), *f = 0;
+        for (GLuint* r : {&color_, &depth_, &resolveColor_, &resolveDepth_}) glDeleteRenderbuffers(1, r), *r = 0;
+        width_ = height_ = 0;
+        samples_ = 1;
+    }
+
+    GLuint fbo_ = 0, color_ = 0, depth_ = 0, resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 1;
+    bool broken_ = false;
+};
+
+}  // namespace
+
 struct Renderer::Gpu {
     SceneGeometry geometry;
     ShadowPass shadow;
@@ -29,7 +120,14 @@ struct Renderer::Gpu {
     SpritePass sprites;
     ScreenFilterPass filter;
     UiPass ui;
+    SceneTarget scene;
     FrameStats stats;
+    // Played frames: the resolution follows the frame rate.
+    bool holding = false;
+    FrameRateHold hold;
+    int holdLevel = -1;
+    bool holdSaid = false;
+    std::chrono::steady_clock::time_point lastDraw{};
 };
 
 namespace {
@@ -60,34 +158,80 @@ Renderer::~Renderer() = default;
 
 const FrameStats& Renderer::stats() const { return gpu_->stats; }
 
+void Renderer::setHoldFrameRate(bool on) {
+    // Benchmarks measure the level's own resolution, slow or not.
+    if (std::getenv("PEEKABOO_FULL_RESOLUTION")) on = false;
+    gpu_->holding = on;
+    gpu_->lastDraw = {};
+}
+
+double Renderer::resolutionShare() const { return gpu_->hold.scale(); }
+
+void Renderer::followFrameRate(const Device& device) {
+    Gpu& g = *gpu_;
+    const int level = device.qualityLevel();
+    // The player's choice starts again at its own resolution.
+    if (level != g.holdLevel) g.hold.reset(), g.holdLevel = level;
+    auto now = std::chrono::steady_clock::now();
+    const bool first = g.lastDraw == std::chrono::steady_clock::time_point{};
+    const double gap = std::chrono::duration<double>(now - g.lastDraw).count();
+    g.lastDraw = now;
+    if (!g.holding || first) return;
+    const int target = device.targetFrameRate() > 0 ? device.targetFrameRate() : 60;
+    if (g.hold.record(gap, target) && g.hold.scale() < 1 && !g.holdSaid) {
+        g.holdSaid = true;
+        log::line("the 3D picture is drawn at " + std::to_string(static_cast<int>(std::lround(g.hold.scale() * 100))) +
+                  "% of quality " + Device::qualityName(level) + "'s resolution to keep " + std::to_string(target) +
+                  " frames a second");
+    }
+}
+
 void Renderer::setOverlay(Overlay overlay) { gpu_->ui.setOverlay(std::move(overlay)); }
 
 void Renderer::draw(Runtime& runtime, int width, int height) {
     Gpu& g = *gpu_;
     g.stats = {};
-    g.shadow.beginFrame();
     if (width <= 0 || height <= 0) return;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const RenderView& view = runtime.system<RenderWorld>().gather(aspect);
+    // A bare runtime without a device draws at the top level.
+    static const Device fallback;
+    const Device& device = runtime.services().device ? *runtime.services().device : fallback;
+    const QualitySettings& quality = device.qualitySettings();
+    followFrameRate(device);
 
     if (view.hasCamera) {
         g.geometry.update(view);
         g.stats.staticBatches = static_cast<int>(g.geometry.batches().size());
         g.stats.instanceGroups = static_cast<int>(g.geometry.groupCount());
-        g.shadow.draw(g.geometry, view, aspect, g.stats);
+        g.shadow.draw(g.geometry, view, aspect, quality, g.stats);
     }
 
     const bool filtered = view.hasCamera && view.hasFilter && g.filter.target(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, filtered ? g.filter.framebuffer() : 0);
-    glViewport(0, 0, width, height);
+    // The level's resolution and samples; a filtered picture is drawn at the
+    // window's, pixel for pixel as the filter reads it.
+    const double share = std::clamp(static_cast<double>(quality.renderScale), 0.25, 1.0) * g.hold.scale();
+    const int sceneWidth = std::max(1, static_cast<int>(std::lround(width * share)));
+    const int sceneHeight = std::max(1, static_cast<int>(std::lround(height * share)));
+    const bool offScreen = view.hasCamera && !filtered &&
+                           (sceneWidth != width || sceneHeight != height || quality.antialiasing > 1) &&
+                           g.scene.bind(sceneWidth, sceneHeight, quality.antialiasing);
+    if (!offScreen) glBindFramebuffer(GL_FRAMEBUFFER, filtered ? g.filter.framebuffer() : 0);
+    if (offScreen) glViewport(0, 0, sceneWidth, sceneHeight);
+    else glViewport(0, 0, width, height);
     Color clear = view.hasCamera ? view.camera.clearColor : Color{0, 0, 0, 1};
     glClearColor(clear.r, clear.g, clear.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (view.hasCamera) {
+        g.world.setPropDistance(quality.propDistance);
         g.world.draw(g.geometry, view, g.shadow.frame(), g.shadow.map(), g.stats);
         g.sprites.draw(runtime, view, g.ui.font(), g.ui.atlas(), g.stats);
+    }
+    if (offScreen) {
+        g.scene.present(width, height);
+        glViewport(0, 0, width, height);
     }
     if (filtered) g.filter.draw(view.filter, view.highlights, runtime.frameCount(), width, height, g.stats);
     g.ui.draw(runtime, width, height, g.stats);

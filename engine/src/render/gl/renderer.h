@@ -20,6 +20,7 @@
 #include "engine/math.h"
 
 namespace engine {
+class Device;
 class Runtime;
 }
 
@@ -59,6 +60,15 @@ public:
     void draw(Runtime& runtime, int width, int height);
     const FrameStats& stats() const;
 
+    // Frames played in real time (not scripted steps): when the device cannot
+    // hold its target frame rate at the quality level, the 3D picture is drawn
+    // at a lower resolution, said once in the log. Off by default, so a
+    // scripted run draws the same picture on any machine; the environment
+    // variable PEEKABOO_FULL_RESOLUTION keeps it off (for benchmarks).
+    void setHoldFrameRate(bool on);
+    // The share of the quality level's resolution drawn now (1 unless held down).
+    double resolutionShare() const;
+
     // Drawn over the widgets in the same pass (the test ads): appends triangles
     // for a screen of this size in pixels; font is nullptr when none loaded.
     using Overlay = std::function<void(Vec2 screen, const FontAtlas* font, std::vector<UiVertex>& out)>;
@@ -68,6 +78,8 @@ public:
     std::vector<std::uint8_t> readPixels(int width, int height) const;
 
 private:
+    void followFrameRate(const Device& device);
+
     struct Gpu;
     std::unique_ptr<Gpu> gpu_;
 };

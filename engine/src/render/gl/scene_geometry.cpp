@@ -46,6 +46,9 @@ void SceneGeometry::rebuildBatches(const RenderView& view) {
     for (const StaticBatch& sb : buildStaticBatches(view.statics)) {
         GpuBatch b;
         b.translucent = sb.translucent;
+        b.props = sb.props;
+        b.centre = sb.centre;
+        b.radius = sb.radius;
         b.count = static_cast<GLsizei>(sb.vertices.size());
         makeVertexArray(b.vao, b.vbo, sb.vertices.data(), sb.vertices.size() * sizeof(BatchVertex),
                         sizeof(BatchVertex),

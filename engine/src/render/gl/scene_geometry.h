@@ -22,6 +22,9 @@ struct GpuBatch {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
     bool translucent = false;
+    bool props = false;  // small props of one patch, bounded by centre and radius
+    Vec3 centre;
+    float radius = 0;
 };
 
 struct GpuShape {

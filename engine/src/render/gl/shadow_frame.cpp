@@ -7,8 +7,12 @@
 namespace engine::gfx {
 namespace {
 
-// The covered square grows in steps of this many world units.
+// The covered square grows in steps of this many world units, and its corner
+// and depth range move in steps of kCornerStep: the map's frame holds still
+// while the camera moves within a step, so the static shapes' depth drawn for
+// it can be kept.
 constexpr float kExtentStep = 4;
+constexpr float kCornerStep = 2;
 
 struct LightBasis {
     Vec3 right, up, along;
@@ -26,19 +30,6 @@ LightBasis basisFor(Vec3 direction) {
 }
 
 }  // namespace
-
-bool ShadowBudget::record(double seconds) {
-    if (!affordable_) return false;
-    if (!(seconds > 0) || seconds > 0.25) return true;
-    frames_.push_back(seconds);
-    if (frames_.size() < static_cast<std::size_t>(kWindow)) return true;
-    auto mid = frames_.begin() + static_cast<std::ptrdiff_t>(frames_.size() / 2);
-    std::nth_element(frames_.begin(), mid, frames_.end());
-    lastMedian_ = *mid;
-    frames_.clear();
-    affordable_ = lastMedian_ <= kBudget;
-    return affordable_;
-}
 
 void Bounds::add(Vec3 p) {
     min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
@@ -105,15 +96,20 @@ ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection,
 
     const float size = static_cast<float>(mapSize);
     float extent = std::max(x1 - x0, y1 - y0);
-    // Two texels of room, so snapping the corner never uncovers an edge.
-    extent = std::ceil(extent * (1 + 2 / size) / kExtentStep) * kExtentStep;
+    // A corner step of room on either side, so snapping the corner never
+    // uncovers an edge.
+    extent = std::ceil((extent * (1 + 2 / size) + 2 * kCornerStep) / kExtentStep) * kExtentStep;
     const float texel = extent / size;
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-    const float left = std::floor((cx - extent * 0.5f) / texel) * texel;
-    const float bottom = std::floor((cy - extent * 0.5f) / texel) * texel;
-    // A little depth beyond the casters, so none sits on the clipping planes.
+    auto corner = [&](float c) {
+        return std::floor(std::floor((c - extent * 0.5f) / kCornerStep) * kCornerStep / texel) * texel;
+    };
+    const float left = corner(cx), bottom = corner(cy);
+    // A little depth beyond the casters, so none sits on the clipping planes,
+    // in whole steps like the corner.
     const float pad = std::max(0.01f, (scene.max.z - scene.min.z) * 0.01f);
-    const float zNear = scene.min.z - pad, zFar = scene.max.z + pad;
+    const float zNear = std::floor((scene.min.z - pad) / kCornerStep) * kCornerStep;
+    const float zFar = std::ceil((scene.max.z + pad) / kCornerStep) * kCornerStep;
 
     // Rows of the light's view scaled into -1..1 on each axis.
     const float sx = 2 / extent, sy = 2 / extent, sz = 2 / (zFar - zNear);
@@ -131,6 +127,40 @@ ShadowFrame fitShadow(const ViewCamera& camera, float aspect, Vec3 sunDirection,
     out.textureMatrix = bias * m;
     out.texel = texel;
     out.casts = true;
+    return out;
+}
+
+std::vector<TexelRect> casterRects(const ShadowFrame& frame, int mapSize, const std::vector<DrawItem>& dynamics,
+                                   std::size_t most) {
+    std::vector<TexelRect> out;
+    if (!frame.casts || mapSize <= 0) return out;
+    constexpr int kRoom = 2;
+    const float size = static_cast<float>(mapSize);
+    for (const DrawItem& d : dynamics) {
+        if (d.color.a < 1) continue;
+        Bounds box;
+        box.addShape(d.model);
+        if (box.empty()) continue;
+        float x0 = size, y0 = size, x1 = 0, y1 = 0;
+        for (float x : {box.min.x, box.max.x})
+            for (float y : {box.min.y, box.max.y})
+                for (float z : {box.min.z, box.max.z}) {
+                    Vec3 p = frame.lightViewProjection.transformPoint({x, y, z});
+                    float u = (p.x * 0.5f + 0.5f) * size, v = (p.y * 0.5f + 0.5f) * size;
+                    x0 = std::min(x0, u), x1 = std::max(x1, u), y0 = std::min(y0, v), y1 = std::max(y1, v);
+                }
+        auto texel = [&](float t, int shift) {
+            return std::clamp(static_cast<int>(shift < 0 ? std::floor(t) : std::ceil(t)) + shift, 0, mapSize);
+        };
+        TexelRect r{texel(x0, -kRoom), texel(y0, -kRoom), texel(x1, kRoom), texel(y1, kRoom)};
+        if (r.x0 < r.x1 && r.y0 < r.y1) out.push_back(r);
+    }
+    if (out.size() > most) {
+        TexelRect all = out[0];
+        for (const TexelRect& r : out)
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        out.assign(1, all);
+    }
     return out;
 }
 

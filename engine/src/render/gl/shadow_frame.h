@@ -4,9 +4,11 @@
 // reaches back towards the sun to every shape that could cast into it.
 //
 // Shadow edges must not crawl while the camera follows the player: the covered
-// square grows in whole steps and its corner moves in whole texels, so a
-// moving camera shifts the map by exact texels and the same shapes land on the
-// same texels.
+// square grows in whole steps and its corner moves in whole steps of a couple
+// of metres, rounded to whole texels, so the map holds still while the camera
+// moves a little and shifts by exact texels when it moves on: the same shapes
+// land on the same texels, and the static shapes' depth drawn for one frame
+// serves every frame until the map moves.
 // Pure CPU work, no GL.
 #pragma once
 
@@ -40,30 +42,20 @@ struct ShadowFrame {
     float texel = 0;           // world size of one map texel
 };
 
-inline constexpr int kShadowMapSize = 1024;
+inline constexpr int kShadowMapSize = 1024;  // when a quality level names none
 inline constexpr float kShadowDistance = 40;
 
-// Whether this machine can afford shadows. A shadow costs a lookup in every
-// shaded pixel, which a software rasteriser on a couple of cores cannot pay at
-// 60 frames a second: when the median frame of a stretch with shadows takes
-// longer than the budget, shadows are given up for good (the game stays fluid
-// and everything else still draws). Stalls longer than a quarter second (a
-// scene loading) are not frames of play and are left out.
-class ShadowBudget {
-public:
-    static constexpr int kWindow = 120;            // frames judged together
-    static constexpr double kBudget = 1.0 / 55.0;  // a little slack under 60 fps
-
-    // One frame drawn with shadows took this long; false once shadows are given up.
-    bool record(double seconds);
-    bool affordable() const { return affordable_; }
-    double lastMedian() const { return lastMedian_; }
-
-private:
-    std::vector<double> frames_;
-    bool affordable_ = true;
-    double lastMedian_ = 0;
+// Texels of a map, x0 <= x < x1 and y0 <= y < y1.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// Where the opaque moving shapes land on a map of this frame and size, a rect
+// each with a couple of texels of room: what has to be restored from the
+// static shapes' depth before they are drawn again elsewhere. More than `most`
+// of them make one rect around all.
+std::vector<TexelRect> casterRects(const ShadowFrame& frame, int mapSize, const std::vector<DrawItem>& dynamics,
+                                   std::size_t most = 16);
 
 // The sun that casts: the brightest of the view's suns (its index; 0 when
 // there is none). The lit shaders get it first.

@@ -1,7 +1,7 @@
-// Drawing the sun's shadow map, and giving shadows up when they cost too much.
+// Drawing the sun's shadow map.
 #include "render/gl/shadow_pass.h"
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "render/gl/gl_objects.h"
@@ -12,6 +12,8 @@ namespace engine::gfx {
 ShadowPass::~ShadowPass() {
     glDeleteFramebuffers(1, &fbo_);
     glDeleteTextures(1, &map_);
+    glDeleteFramebuffers(1, &staticFbo_);
+    glDeleteTextures(1, &staticMap_);
     staticDepth_.release();
     instancedDepth_.release();
 }
@@ -22,18 +24,23 @@ void ShadowPass::setUp() {
     instancedDepth_ = linkProgram({kVersion, kInstancePlacement, kInstancedDepthVertex}, {kVersion, kDepthFragment},
                                   "instanced shadow");
 
-    glGenTextures(1, &map_);
-    glBindTexture(GL_TEXTURE_2D, map_);
+    glGenFramebuffers(1, &fbo_);
+    glGenFramebuffers(1, &staticFbo_);
+}
+
+namespace {
+
+void makeDepthMap(GLuint fbo, GLuint& map, int size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &map);
+    glGenTextures(1, &map);
+    glBindTexture(GL_TEXTURE_2D, map);
     // 16 bits hold a millimetre over 60 m of depth and halve what every lookup reads.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
-    // Linear filtering of a comparing sampler blends four answers: soft edges.
-    textureParameters(GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
@@ -43,40 +50,92 @@ void ShadowPass::setUp() {
         throw GfxError("the shadow map cannot be drawn into (framebuffer status " + std::to_string(status) + ")");
 }
 
-void ShadowPass::beginFrame() {
-    auto now = std::chrono::steady_clock::now();
-    if (shadowedLastFrame_ && !budget_.record(std::chrono::duration<double>(now - lastDraw_).count())) {
-        // On stderr, not in the game's log: whether it happens depends on the
-        // machine's load, and a scripted run's log must come out the same.
-        std::fprintf(stderr, "shadows turned off: frames took %.1f ms with them, more than this machine can give at 60 fps\n",
-                     budget_.lastMedian() * 1000);
+}  // namespace
+
+// The map is made again when a level asks for another size; its filtering is
+// only a sampler setting.
+void ShadowPass::fitMap(int size, bool soft) {
+    if (size != mapSize_) {
+        makeDepthMap(fbo_, map_, size);
+        makeDepthMap(staticFbo_, staticMap_, size);
+        mapSize_ = size;
+        soft_ = !soft;
+        staticsDrawn_ = false;
+        dirty_.clear();
     }
-    lastDraw_ = now;
-    shadowedLastFrame_ = false;
+    if (soft != soft_) {
+        // Linear filtering of a comparing sampler blends four answers: soft edges.
+        for (GLuint m : {map_, staticMap_}) {
+            glBindTexture(GL_TEXTURE_2D, m);
+            textureParameters(soft ? GL_LINEAR : GL_NEAREST);
+        }
+        soft_ = soft;
+    }
 }
 
 // Both faces go in (a plane casts too), pushed back a little so lit faces do
 // not shadow themselves.
-void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, float aspect, FrameStats& stats) {
+void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, float aspect,
+                      const QualitySettings& quality, FrameStats& stats) {
+    frame_ = {};
+    if (view.sunLights.empty() || !quality.shadows) return;
     Bounds casters = geometry.staticBounds();
     for (const DrawItem& d : view.dynamics)
         if (d.color.a >= 1) casters.addShape(d.model);
-    frame_ = {};
-    if (view.sunLights.empty() || !budget_.affordable()) return;
-    frame_ = fitShadow(view.camera, aspect, view.sunLights[castingSun(view)].direction, casters);
+    const int size = quality.shadowMapSize > 0 ? quality.shadowMapSize : kShadowMapSize;
+    frame_ = fitShadow(view.camera, aspect, view.sunLights[castingSun(view)].direction, casters, size);
     if (!frame_.casts) return;
-    shadowedLastFrame_ = true;
+    fitMap(size, quality.softShadows);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    // Bodies that move cast each frame; the static shapes only when the map
+    // moved or they changed.
+    const bool frameMoved = std::memcmp(&staticsFrame_, &frame_.lightViewProjection, sizeof(Mat4)) != 0;
+    if (!staticsDrawn_ || staticsRevision_ != view.staticRevision || frameMoved) {
+        begin(staticFbo_, size);
+        drawStatics(geometry, stats);
+        staticsDrawn_ = true;
+        staticsRevision_ = view.staticRevision;
+        staticsFrame_ = frame_.lightViewProjection;
+        mapStale_ = true;
+    }
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (mapStale_) copyStatics({0, 0, size, size});
+    else
+        for (const TexelRect& r : dirty_) copyStatics(r);
+    mapStale_ = false;
+    dirty_ = casterRects(frame_, size, view.dynamics);
+    if (!dirty_.empty()) {
+        begin(fbo_, size);
+        glUseProgram(instancedDepth_.id);
+        glUniformMatrix4fv(instancedDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
+        geometry.forGroups(false, instancedDepth_[Uniform::Capsule], stats, [](const InstanceGroup&) {});
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats.shadowPasses;
+}
+
+void ShadowPass::copyStatics(const TexelRect& r) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+// Into one of the maps, its earlier contents kept.
+void ShadowPass::begin(GLuint fbo, int size) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 4.0f);
+}
+
+void ShadowPass::drawStatics(const SceneGeometry& geometry, FrameStats& stats) const {
+    glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(staticDepth_.id);
     glUniformMatrix4fv(staticDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
     for (const GpuBatch& b : geometry.batches()) {
@@ -85,12 +144,6 @@ void ShadowPass::draw(const SceneGeometry& geometry, const RenderView& view, flo
         glDrawArrays(GL_TRIANGLES, 0, b.count);
         ++stats.drawCalls;
     }
-    glUseProgram(instancedDepth_.id);
-    glUniformMatrix4fv(instancedDepth_[Uniform::ViewProjection], 1, GL_FALSE, &frame_.lightViewProjection.m[0][0]);
-    geometry.forGroups(false, instancedDepth_[Uniform::Capsule], stats, [](const InstanceGroup&) {});
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ++stats.shadowPasses;
 }
 
 }  // namespace engine::gfx

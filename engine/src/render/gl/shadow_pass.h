@@ -1,12 +1,13 @@
 // The shadow pass: the opaque shapes' depth as the casting sun sees them, into
-// a map the world pass looks up. It also keeps the watch on what shadows cost
-// (ShadowBudget) and stops drawing the map for good once this machine cannot
-// afford it.
+// a map the world pass looks up, at the size and filtering the quality level
+// asks for (none at all when it leaves shadows out).
 #pragma once
 
-#include <chrono>
+#include <cstdint>
+#include <vector>
 
 #include "engine/render/render_world.h"
+#include "engine/services/device.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_program.h"
 #include "render/gl/renderer.h"
@@ -22,14 +23,13 @@ public:
     ShadowPass(const ShadowPass&) = delete;
     ShadowPass& operator=(const ShadowPass&) = delete;
 
-    // Compiles the depth programs and makes the map with its framebuffer.
+    // Compiles the depth programs and makes the framebuffer (the map comes
+    // with the first shadowed frame, at its level's size).
     void setUp();
-    // At the start of every frame, drawn or not: the time since the last one
-    // counts against the budget when that one was shadowed.
-    void beginFrame();
     // Fits the map to this frame's view and draws it, when there is a sun and
-    // shadows are affordable; frame() says whether it did.
-    void draw(const SceneGeometry& geometry, const RenderView& view, float aspect, FrameStats& stats);
+    // the quality level casts shadows; frame() says whether it did.
+    void draw(const SceneGeometry& geometry, const RenderView& view, float aspect, const QualitySettings& quality,
+              FrameStats& stats);
 
     const ShadowFrame& frame() const { return frame_; }
     GLuint map() const { return map_; }
@@ -37,11 +37,25 @@ public:
 private:
     Program staticDepth_, instancedDepth_;
     // The sun's depth, seen from the sun.
+    void fitMap(int size, bool soft);
+    void begin(GLuint fbo, int size) const;
+    void drawStatics(const SceneGeometry& geometry, FrameStats& stats) const;
+
+    void copyStatics(const TexelRect& r) const;
+
+    // The static shapes' depth, kept while the map's frame and the statics
+    // hold still. The frame's map is a copy of it with the moving casters
+    // drawn over: each frame only the texels they covered the frame before
+    // are copied back before they are drawn again.
+    GLuint staticMap_ = 0, staticFbo_ = 0;
     GLuint map_ = 0, fbo_ = 0;
+    int mapSize_ = 0;
+    bool soft_ = false;
+    bool staticsDrawn_ = false, mapStale_ = true;
+    std::vector<TexelRect> dirty_;
+    std::uint64_t staticsRevision_ = 0;
+    Mat4 staticsFrame_;
     ShadowFrame frame_;
-    ShadowBudget budget_;
-    std::chrono::steady_clock::time_point lastDraw_{};
-    bool shadowedLastFrame_ = false;
 };
 
 }  // namespace engine::gfx

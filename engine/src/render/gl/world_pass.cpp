@@ -109,6 +109,8 @@ void WorldPass::drawBatches(const SceneGeometry& geometry, const RenderView& vie
     glFrontFace(frontFace(false));
     for (const GpuBatch& b : geometry.batches()) {
         if (b.translucent != translucent) continue;
+        const bool far = length(b.centre - view.camera.position) - b.radius > propDistance_;
+        if (b.props && propDistance_ > 0 && far) continue;
         glBindVertexArray(b.vao);
         glDrawArrays(GL_TRIANGLES, 0, b.count);
         ++stats.drawCalls;

@@ -21,6 +21,8 @@ public:
 
     // Compiles the lit programs, with and without the shadow lookup.
     void setUp();
+    // Small props farther than this from the camera are left out (0: none are).
+    void setPropDistance(float metres) { propDistance_ = metres; }
     // Into the bound framebuffer, cleared; the shadow map is read when the
     // frame casts.
     void draw(const SceneGeometry& geometry, const RenderView& view, const ShadowFrame& shadow, GLuint shadowMap,
@@ -37,6 +39,7 @@ private:
     // With and without the shadow lookup.
     Program staticShadowed_, instancedShadowed_, staticPlain_, instancedPlain_;
     bool viewMirrored_ = false;
+    float propDistance_ = 0;
 };
 
 }  // namespace engine::gfx

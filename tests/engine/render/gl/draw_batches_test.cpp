@@ -62,6 +62,27 @@ TEST(StaticBatches, SplitAtTheVertexLimitWithoutCuttingAShape) {
     EXPECT_EQ(batches[2].vertices.size(), perBox);
 }
 
+// Small props come first, one batch for each patch of floor with a sphere
+// around it, so a far patch can be left out; big shapes are never props.
+TEST(StaticBatches, PropsAreBatchedByPatch) {
+    std::vector<DrawItem> statics = {item(ShapeKind::Box, {1, 0, 1}, 1, {0.3f, 0.3f, 0.3f}),
+                                     item(ShapeKind::Box, {0, 0, 0}, 1, {10, 0.1f, 10}),
+                                     item(ShapeKind::Sphere, {2, 0, 3}, 1, {0.5f, 0.5f, 0.5f}),
+                                     item(ShapeKind::Box, {kPropPatch * 3 + 1, 0, 1}, 1, {0.3f, 0.3f, 0.3f}),
+                                     item(ShapeKind::Box, {1, 0, 1}, 0.5f, {0.3f, 0.3f, 0.3f})};
+    auto batches = buildStaticBatches(statics);
+    ASSERT_EQ(batches.size(), 4u);
+    EXPECT_TRUE(batches[0].props);
+    EXPECT_EQ(batches[0].vertices.size(), 3 * (triangles(ShapeKind::Box) + triangles(ShapeKind::Sphere)));
+    for (const BatchVertex& v : batches[0].vertices)
+        EXPECT_LE(length(v.position - batches[0].centre), batches[0].radius + 1e-4f);
+    EXPECT_TRUE(batches[1].props);
+    EXPECT_NEAR(batches[1].centre.x, kPropPatch * 3 + 1, 1e-4f);
+    EXPECT_FALSE(batches[2].props);  // the floor
+    EXPECT_TRUE(batches[3].translucent);
+    EXPECT_FALSE(batches[3].props);  // see-through shapes keep their order, small or not
+}
+
 TEST(StaticBatches, MirroredShapesStillFaceOutwards) {
     DrawItem d = item(ShapeKind::Box, {3, 0, 0}, 1, {-1, 1, 1});
     ASSERT_TRUE(isMirrored(d.model));

@@ -3,6 +3,8 @@
 // filter the renderer is handed, and the camera overlay's blink and clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "engine/render/clock_text.h"
 #include "engine/render/render_world.h"
 #include "engine/ui/text.h"
+#include "render/gl/frame_rate_hold.h"
 #include "render/gl/shadow_frame.h"
 #include "render/gl/world_sprites.h"
 #include "support/test_runtime.h"
@@ -59,16 +62,57 @@ TEST_F(LookTest, ShadowMapCoversWhatTheCameraSeesAndStepsInWholeTexels) {
     // Nearer the sun means nearer in the map.
     EXPECT_LT(mapped(f.textureMatrix, Vec3{0, 2, 0} - v.sunLights[0].direction * 2).z, mapped(f.textureMatrix, {0, 2, 0}).z);
 
-    // A camera moved a little shifts the map by whole texels, so shadow edges hold still.
-    ViewCamera moved = v.camera;
-    moved.position += Vec3{0.013f, 0, 0.007f};
-    moved.view.m[3][0] -= 0.013f;  // the view follows the position
-    ShadowFrame g = fitShadow(moved, 16.0f / 9.0f, v.sunLights[0].direction, casters);
+    // A camera moved a little leaves the map where it was (the static shapes'
+    // depth drawn for it still serves); moved on, the map shifts by whole
+    // texels if at all, so shadow edges hold still.
+    auto movedBy = [&](float dx) {
+        ViewCamera moved = v.camera;
+        moved.position += Vec3{dx, 0, 0};
+        moved.view.m[3][0] -= dx;  // the view follows the position
+        return fitShadow(moved, 16.0f / 9.0f, v.sunLights[0].direction, casters);
+    };
+    ShadowFrame still = movedBy(0.013f);
+    EXPECT_EQ(std::memcmp(&still.lightViewProjection, &f.lightViewProjection, sizeof(Mat4)), 0);
+    ShadowFrame g = movedBy(5.3f);
     ASSERT_TRUE(g.casts);
     EXPECT_FLOAT_EQ(f.texel, g.texel);
     Vec3 a = mapped(f.textureMatrix, {0, 0, 0}), b = mapped(g.textureMatrix, {0, 0, 0});
-    float shift = (a.x - b.x) * kShadowMapSize;
-    EXPECT_NEAR(shift, std::round(shift), 1e-2f);
+    float shiftX = (a.x - b.x) * kShadowMapSize, shiftY = (a.y - b.y) * kShadowMapSize;
+    EXPECT_NEAR(shiftX, std::round(shiftX), 1e-2f);
+    EXPECT_NEAR(shiftY, std::round(shiftY), 1e-2f);
+}
+
+// The texels a moving body covers on the map, with room, are what is copied
+// back from the static depth next frame: a rect too small leaves its old
+// shadow behind.
+TEST_F(LookTest, MovingCastersMarkTheTexelsTheyCover) {
+    house();
+    const RenderView& v = view();
+    ShadowFrame f = fitShadow(v.camera, 16.0f / 9.0f, v.sunLights[0].direction, shapeBounds(v.statics));
+    ASSERT_TRUE(f.casts);
+    auto body = [](Vec3 at, float alpha = 1) {
+        DrawItem d;
+        d.model = Mat4::trs(at, Quat::identity(), {0.5f, 1.8f, 0.5f});
+        d.color = {1, 1, 1, alpha};
+        return d;
+    };
+    std::vector<DrawItem> one = {body({0, 1, 0}), body({1, 1, 0}, 0.5f)};
+    auto rects = casterRects(f, 512, one);
+    ASSERT_EQ(rects.size(), 1u);  // the see-through one casts nothing
+    for (float y : {0.1f, 1.9f}) {
+        Vec3 p = mapped(f.textureMatrix, {0.25f, y, 0.25f});
+        EXPECT_LE(rects[0].x0, static_cast<int>(p.x * 512) - 1);
+        EXPECT_GE(rects[0].x1, static_cast<int>(p.x * 512) + 2);
+        EXPECT_LE(rects[0].y0, static_cast<int>(p.y * 512) - 1);
+        EXPECT_GE(rects[0].y1, static_cast<int>(p.y * 512) + 2);
+    }
+    std::vector<DrawItem> many;
+    for (int i = 0; i < 5; ++i) many.push_back(body({static_cast<float>(i), 1, 0}));
+    EXPECT_EQ(casterRects(f, 512, many).size(), 5u);
+    auto merged = casterRects(f, 512, many, 4);
+    ASSERT_EQ(merged.size(), 1u);
+    for (const TexelRect& r : casterRects(f, 512, many))
+        EXPECT_TRUE(merged[0].x0 <= r.x0 && merged[0].y0 <= r.y0 && merged[0].x1 >= r.x1 && merged[0].y1 >= r.y1);
 }
 
 TEST_F(LookTest, NoShadowMapWithoutCastersOrDirection) {
@@ -83,19 +127,31 @@ TEST_F(LookTest, NoShadowMapWithoutCastersOrDirection) {
     EXPECT_FALSE(fitShadow(v.camera, 1.5f, v.sunLights[0].direction, away).casts);
 }
 
-TEST(ShadowBudget, GivesShadowsUpOnlyWhenTheMedianFrameIsTooSlow) {
-    ShadowBudget fast;
-    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i)
-        EXPECT_TRUE(fast.record(i % 10 == 0 ? 0.05 : 0.012));  // a few slow frames are not the median
-    ShadowBudget stalls;
-    for (int i = 0; i < 3 * ShadowBudget::kWindow; ++i) stalls.record(i % 2 ? 0.5 : 0.010);  // loads are not frames
-    EXPECT_TRUE(stalls.affordable());
-    ShadowBudget slow;
-    bool on = true;
-    for (int i = 0; i < ShadowBudget::kWindow; ++i) on = slow.record(0.025);
-    EXPECT_FALSE(on);
-    EXPECT_FALSE(slow.record(0.001));  // once given up, for good
-    EXPECT_NEAR(slow.lastMedian(), 0.025, 1e-9);
+// A device too slow for its level draws at a lower resolution, a step at a
+// time at most once a second and never below the floor; it gets the
+// resolution back after holding the frame rate for a while, and a new level
+// starts over.
+TEST(FrameRateHold, LowersTheResolutionWhileSlowAndGivesItBack) {
+    FrameRateHold hold;
+    auto run = [&](double seconds, double frame) {
+        for (double t = 0; t < seconds; t += frame) hold.record(frame, 60);
+    };
+    run(5, 1.0 / 60);
+    EXPECT_EQ(hold.scale(), 1.0);  // holding the target: nothing changes
+    run(0.3, 1.0 / 30);
+    EXPECT_NEAR(hold.scale(), FrameRateHold::kStep, 1e-9);
+    run(0.5, 1.0 / 30);
+    EXPECT_NEAR(hold.scale(), FrameRateHold::kStep, 1e-9);  // not again within the second
+    run(0.7, 1.0 / 30);
+    EXPECT_NEAR(hold.scale(), FrameRateHold::kStep * FrameRateHold::kStep, 1e-9);
+    run(60, 1.0 / 20);
+    EXPECT_EQ(hold.scale(), FrameRateHold::kLowest);
+    for (int i = 0; i < 100; ++i) hold.record(0.5, 60);  // loads are not frames
+    EXPECT_EQ(hold.scale(), FrameRateHold::kLowest);
+    run(FrameRateHold::kMostSecondsBeforeRaise + 1, 1.0 / 60);
+    EXPECT_GT(hold.scale(), FrameRateHold::kLowest);
+    hold.reset();
+    EXPECT_EQ(hold.scale(), 1.0);
 }
 
 TEST_F(LookTest, ParticlesFaceTheCameraFarthestFirstAndFadeOut) {
