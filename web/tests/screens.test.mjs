@@ -28,12 +28,12 @@ const screens = {
   menu: { wait: paths.play, button: paths.play, colour: [46, 125, 50] },
   shop: { wait: paths.shopSelect, button: paths.shopSelect, colour: [46, 125, 50] },
   levels: { wait: paths.level1, button: paths.level1, colour: [255, 255, 255] },
-  // The settings panel fades in for 2.5 s.
-  settings: { active: 'MainMenu/SettingPanel', settle: 2700, button: 'MainMenu/SettingPanel/Panel/BackButton', colour: null },
+  // The settings panel fades in for 2.5 s, behind an interstitial.
+  settings: { active: 'MainMenu/SettingPanel', settle: 2700, interstitial: true, button: 'MainMenu/SettingPanel/Panel/BackButton', colour: null },
   intro: { wait: 'GamePlay/Canvas/Skip', button: 'GamePlay/Canvas/Skip', colour: purple },
   objective: { wait: paths.objectiveOk, button: paths.objectiveOk, colour: pink },
-  seeking: { wait: 'GamePlay/Canvas/GamePlayBtnPanel/PauseButton', button: 'GamePlay/Canvas/GamePlayBtnPanel/PauseButton', colour: purple },
-  complete: { wait: 'GamePlay/Canvas/CompletePanel/Window/NextButton', button: 'GamePlay/Canvas/CompletePanel/Window/NextButton', colour: pink },
+  seeking: { interstitial: true, wait: 'GamePlay/Canvas/GamePlayBtnPanel/PauseButton', button: 'GamePlay/Canvas/GamePlayBtnPanel/PauseButton', colour: purple },
+  complete: { interstitial: true, wait: 'GamePlay/Canvas/CompletePanel/Window/NextButton', button: 'GamePlay/Canvas/CompletePanel/Window/NextButton', colour: pink },
 };
 
 function overlaps(a, b) {
@@ -85,6 +85,13 @@ async function shoot(game, name, dir, size, scale, touch) {
   while (await dismissFullScreenAd(game, touch)) await page.waitForTimeout(300);
   if (screen.wait) await game.waitForWidget(screen.wait);
   if (screen.active) await game.waitForActive(screen.active);
+  if (screen.interstitial) {
+    // Closed by its button at the top right, as the app-open ad is.
+    await page.waitForTimeout(800);
+    const vw = page.viewportSize().width;
+    if (touch) await page.touchscreen.tap(vw - 16 - 52, 16 + 22);
+    else await page.mouse.click(vw - 16 - 52, 16 + 22);
+  }
   // Let the panel's opening animation and the ads settle.
   await page.waitForTimeout(screen.settle || 1200);
   while (await dismissFullScreenAd(game, touch)) await page.waitForTimeout(screen.settle || 1200);
