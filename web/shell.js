@@ -10,6 +10,11 @@
 //   peekaboo.widgetText(path)  the label of the text widget there ('' if none)
 //   peekaboo.adUnits()         the ad units on screen, in CSS pixels of the
 //                              page: [{format, x, y, width, height}]
+//   peekaboo.buttons()         the buttons a press can reach, in CSS pixels:
+//                              [{path, x, y, width, height}]
+//   peekaboo.call(op, arg)     calls CLASS.OPERATION on the one instance of
+//                              CLASS, as a driver script's `call` does (arg
+//                              optional); '' once called, else why not
 //   peekaboo.frames            frames the game has run
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
@@ -59,6 +64,24 @@
           const [format, x, y, w, h] = line.split(' ');
           return { format, x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
         });
+    },
+    buttons() {
+      if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
+      const text = Module.ccall('peekaboo_buttons', 'string', [], []);
+      const box = canvas.getBoundingClientRect();
+      const sx = canvas.width ? box.width / canvas.width : 1;
+      const sy = canvas.height ? box.height / canvas.height : 1;
+      return text
+        .split('\n')
+        .filter((line) => line)
+        .map((line) => {
+          const [x, y, w, h, ...rest] = line.split(' ');
+          return { path: rest.join(' '), x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
+        });
+    },
+    call(op, arg) {
+      if (typeof Module.ccall !== 'function' || !Module.calledRun) return 'the game has not started';
+      return Module.ccall('peekaboo_call', 'string', ['string', 'string'], [op, arg === undefined ? '' : String(arg)]);
     },
     widgetText(path) {
       if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;

@@ -1,15 +1,21 @@
 // What the page's tests and tools read of the running game (web/shell.js wraps
-// these as peekaboo.widgetRect(path), peekaboo.widgetText(path) and
-// peekaboo.adUnits()). They read the game's objects, so they live with the
-// app, not with the canvas backend.
+// these as peekaboo.widgetRect(path), peekaboo.widgetText(path),
+// peekaboo.adUnits(), peekaboo.buttons() and peekaboo.call(op, arg)). They read the game's
+// objects, so they live with the app, not with the canvas backend.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "engine/class_info.h"
+#include "engine/component.h"
+#include "engine/value.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
+#include "engine/ui/button.h"
 #include "engine/ui/pointer_router.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/safe_area.h"
@@ -64,6 +70,72 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_ad_units() {
         const engine::PixelRect& r = ad.rect;
         out += ad.format + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
                std::to_string(r.height) + "\n";
+    }
+    return out.c_str();
+}
+
+// For the page's tests (peekaboo.call(op, arg)): calls CLASS.OPERATION on the
+// one live instance of CLASS, as the driver's `call` does, so a test reaches a
+// state no click can (a found baby) without playing the level through. arg is
+// the argument as text (int, float, bool or text; ignored by an operation that
+// takes none). Returns "" once called, else why not; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_call(const char* name, const char* arg) {
+    static std::string out;
+    out.clear();
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    if (!rt || !name) return out.assign("no game").c_str();
+    std::string full = name;
+    auto dot = full.find('.');
+    if (dot == std::string::npos) return out.assign("call names CLASS.OPERATION").c_str();
+    const engine::ClassInfo* type = engine::ClassInfo::find(full.substr(0, dot));
+    const engine::OpInfo* op = type ? type->op(full.substr(dot + 1)) : nullptr;
+    if (!op) return out.assign("unknown operation " + full).c_str();
+    std::string a = arg ? arg : "";
+    engine::Value value;
+    switch (op->arg) {
+        case engine::ArgType::Int: value = static_cast<int>(std::strtol(a.c_str(), nullptr, 10)); break;
+        case engine::ArgType::Float: value = std::strtof(a.c_str(), nullptr); break;
+        case engine::ArgType::Bool: value = a == "true" || a == "1"; break;
+        case engine::ArgType::String: value = a; break;
+        default: break;
+    }
+    if (op->arg == engine::ArgType::Object) return out.assign(full + " takes an object").c_str();
+    std::vector<engine::Component*> found;
+    std::vector<engine::Object*> stack;
+    for (engine::Scene* s : {rt->activeScene(), &rt->persistentScene()}) {
+        if (!s) continue;
+        for (std::size_t i = 0; i < s->rootCount(); ++i) stack.push_back(s->root(i));
+    }
+    // A plain stack, not recursion: a level holds thousands of objects.
+    while (!stack.empty()) {
+        engine::Object* o = stack.back();
+        stack.pop_back();
+        for (std::size_t i = 0; i < o->componentCount(); ++i) {
+            engine::Component* c = o->component(i);
+            if (c->alive() && c->classInfo().isA(*type)) found.push_back(c);
+        }
+        for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+    }
+    if (found.size() != 1) return out.assign(std::to_string(found.size()) + " instances of " + type->name()).c_str();
+    rt->guarded(*found[0], op->name.c_str(), [&] { op->invoke(*found[0], value); });
+    return out.c_str();
+}
+
+// The buttons a press can reach on screen (peekaboo.buttons()), one a line,
+// "X Y W H PATH" in canvas pixels, in draw order, as the driver's widgets dump
+// marks them. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_buttons() {
+    static std::string out;
+    out.clear();
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    if (!rt) return out.c_str();
+    engine::Vec2 screen = rt->system<engine::PointerRouter>().screenSize();
+    for (const engine::UiElement& e : engine::layoutUi(*rt, screen)) {
+        const engine::PixelRect& r = e.placement.rect;
+        auto* button = e.layout ? e.object->get<engine::Button>() : nullptr;
+        if (!button || !button->canReceive() || !(r.width > 0) || !(r.height > 0)) continue;
+        out += std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+               std::to_string(r.height) + " " + e.object->path() + "\n";
     }
     return out.c_str();
 }
