@@ -27,7 +27,7 @@ void* Component::operator new(std::size_t size, std::align_val_t align) {
 void Component::operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
 void Component::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
     if (static_cast<std::size_t>(align) <= 16) pool::release(p, size);
-    else ::operator delete(p, size, align);
+    else ::operator delete(p, align);  // the sized form needs -fsized-deallocation under clang
 }
 
 std::string Component::whereabouts() const {
