@@ -18,12 +18,13 @@ tools/install-deps.sh test
 
 passed=0
 failed=0
-# Runs ctest on a build folder and adds its counts to the totals.
+# Runs ctest on a build folder (more ctest arguments may follow) and adds its
+# counts to the totals.
 run_ctest() {
   local log
   log=$(mktemp)
   set +e
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error 2>&1 | tee "$log"
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error "${@:2}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
   local line total bad
@@ -56,7 +57,9 @@ cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DPEEKABOO_TEST
   -DPEEKABOO_FUZZ=OFF -DPEEKABOO_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_ctest build-asan
+# The screenshot walks (label "screens") take minutes drawn under the
+# sanitizers; the Release run above checks their pictures.
+run_ctest build-asan -LE screens
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz targets: every corpus input, then 20 s of fuzzing each"
