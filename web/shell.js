@@ -27,6 +27,22 @@
   const label = document.getElementById('loading-text');
   const canvas = document.getElementById('canvas');
 
+  // Rectangles the game lists one a line in canvas pixels, in the page's CSS
+  // pixels; the four numbers start at word `first` of a line.
+  function canvasRects(call, first) {
+    if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
+    const box = canvas.getBoundingClientRect();
+    const sx = canvas.width ? box.width / canvas.width : 1;
+    const sy = canvas.height ? box.height / canvas.height : 1;
+    return Module.ccall(call, 'string', [], [])
+      .split('\n')
+      .filter((line) => line)
+      .map((line) => {
+        const words = line.split(' ');
+        const [x, y, w, h] = words.splice(first, 4);
+        return { words, rect: { x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy } };
+      });
+  }
   const peekaboo = {
     frames: 0,
     firstFrameMs: null,
@@ -52,32 +68,10 @@
       return contexts.map((c) => c.state);
     },
     adUnits() {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
-      const text = Module.ccall('peekaboo_ad_units', 'string', [], []);
-      const box = canvas.getBoundingClientRect();
-      const sx = canvas.width ? box.width / canvas.width : 1;
-      const sy = canvas.height ? box.height / canvas.height : 1;
-      return text
-        .split('\n')
-        .filter((line) => line)
-        .map((line) => {
-          const [format, x, y, w, h] = line.split(' ');
-          return { format, x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
-        });
+      return canvasRects('peekaboo_ad_units', 1).map(({ words, rect }) => ({ format: words[0], ...rect }));
     },
     buttons() {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
-      const text = Module.ccall('peekaboo_buttons', 'string', [], []);
-      const box = canvas.getBoundingClientRect();
-      const sx = canvas.width ? box.width / canvas.width : 1;
-      const sy = canvas.height ? box.height / canvas.height : 1;
-      return text
-        .split('\n')
-        .filter((line) => line)
-        .map((line) => {
-          const [x, y, w, h, ...rest] = line.split(' ');
-          return { path: rest.join(' '), x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
-        });
+      return canvasRects('peekaboo_buttons', 0).map(({ words, rect }) => ({ path: words.join(' '), ...rect }));
     },
     call(op, arg) {
       if (typeof Module.ccall !== 'function' || !Module.calledRun) return 'the game has not started';
