@@ -19,6 +19,7 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
     // The object's path is spelt out only for an error or a reference kept
     // for later: most of the thousands of objects of a level need neither.
     namePath_.push_back(&desc.name);
+    current_.object = object.get();
     ObjectFactory::setActiveSelf(*object, desc.active);
     object->setTag(desc.tag);
     object->setLocalPosition(desc.position);
@@ -57,6 +58,17 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
     return object;
 }
 
+std::string SceneBuild::PendingContext::objectPath() const {
+    std::vector<const Object*> chain;
+    for (const Object* o = reading.object; o; o = o->parent()) chain.push_back(o);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += (*it)->name();
+    }
+    return path;
+}
+
 std::string SceneBuild::currentPath() const {
     std::string path;
     for (const std::string* name : namePath_) {
@@ -71,13 +83,13 @@ std::string SceneBuild::currentPath() const {
 
 void SceneBuild::resolveObject(const FieldSource& path, Ref<Object>& out) {
     ++resolves_;
-    pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
+    pending_.push_back({PendingContext(current_), jsonOf(path), [&out](Object* o) { out = Ref<Object>(o); }});
 }
 
 void SceneBuild::resolveComponent(const FieldSource& path, const ClassInfo& wanted,
                                   std::function<void(Component*)> assign) {
     ++resolves_;
-    pending_.push_back({PendingContext(current_, currentPath()), jsonOf(path),
+    pending_.push_back({PendingContext(current_), jsonOf(path),
                         [&wanted, assign = std::move(assign)](Object* o) {
                             if (!o) {
                                 assign(nullptr);
@@ -98,7 +110,7 @@ void SceneBuild::resolveTemplate(const FieldSource& name, Template& out) {
     }
     if (!j.IsString() || !plainName(stringOf(j))) throw FieldError("expected a template name");
     std::string n = stringOf(j);
-    templates_.push_back({PendingContext(current_, currentPath()), n});
+    templates_.push_back({PendingContext(current_), n});
     out = Template(n);
 }
 
@@ -136,8 +148,7 @@ void SceneBuild::resolveEventPassing(const FieldSource& bindings, SceneEvent& ou
         }
         out.add({{}, type, op, arg});
         std::size_t index = out.bindings().size() - 1;
-        PendingContext ctx(current_, currentPath());
-        ctx.field += where;
+        PendingContext ctx(current_, where);
         pending_.push_back({ctx, on,
                             [&out, index, type](Object* o) {
                                 if (!o) throw FieldError("a binding needs a target");
@@ -195,18 +206,18 @@ void SceneBuild::resolveAll(const std::vector<Object*>& roots, bool isTemplate) 
             } else if (!j.IsString()) {
                 throw FieldError("expected an object path, found " + dump(j));
             } else {
-                target = lookup(stringOf(j), p.ctx.base, roots, isTemplate);
+                target = lookup(stringOf(j), p.ctx.base(), roots, isTemplate);
             }
             p.assign(target);
         } catch (FieldError& e) {
-            throw SceneError(*p.ctx.file, p.ctx.objectPath, p.ctx.field + e.where, e.what());
+            throw SceneError(p.ctx.file(), p.ctx.objectPath(), p.ctx.field() + e.where, e.what());
         }
     }
     for (auto& t : templates_) {
         try {
             library_.checkTemplate(t.name);
         } catch (const std::exception& e) {
-            throw SceneError(*t.ctx.file, t.ctx.objectPath, t.ctx.field, e.what());
+            throw SceneError(t.ctx.file(), t.ctx.objectPath(), t.ctx.field(), e.what());
         }
     }
 }

@@ -60,17 +60,22 @@ private:
         const std::string* file = nullptr;
         const ClassInfo* type = nullptr;
         const std::string* fieldName = nullptr;
+        Object* object = nullptr;  // the object whose component is being read
         Object* base = nullptr;
         std::string field() const { return type->name() + "." + *fieldName; }
     };
-    // The same, kept with a reference until every object exists.
+    // The same, kept with a reference until every object exists: the texts of
+    // an error are composed only if one comes, from the object's place in the
+    // tree, which the build's nesting mirrors.
     struct PendingContext {
-        PendingContext(const ReadingField& r, std::string path)
-            : file(r.file), objectPath(std::move(path)), field(r.field()), base(r.base) {}
-        const std::string* file = nullptr;
-        std::string objectPath;
-        std::string field;
-        Object* base = nullptr;
+        explicit PendingContext(const ReadingField& r, std::string where_ = {})
+            : reading(r), where(std::move(where_)) {}
+        ReadingField reading;
+        std::string where;  // within the field: the binding of an event
+        const std::string& file() const { return *reading.file; }
+        std::string objectPath() const;
+        std::string field() const { return reading.field() + where; }
+        Object* base() const { return reading.base; }
     };
     struct Pending {
         PendingContext ctx;

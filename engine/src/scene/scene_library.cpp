@@ -152,7 +152,12 @@ std::unique_ptr<Scene> buildFrom(SceneDescriber& describer, SceneBuild& build, c
 
 }  // namespace
 
-const std::string* SceneLibrary::intern(const std::string& name) { return &*fileNames_.insert(name).first; }
+const std::string* SceneLibrary::intern(const std::string& name) {
+    // Asked for once an object, mostly for the file of the object before.
+    if (lastInterned_ && *lastInterned_ == name) return lastInterned_;
+    lastInterned_ = &*fileNames_.insert(name).first;
+    return lastInterned_;
+}
 
 bool SceneLibrary::stillHolds(const DescribedScene& described) {
     for (const auto& [file, serial] : described.files) {

@@ -91,6 +91,7 @@ private:
     std::map<std::string, std::unique_ptr<Document>> documents_;
     std::set<std::string> checkedTemplates_;
     std::set<std::string> fileNames_;
+    const std::string* lastInterned_ = nullptr;
     std::map<std::string, std::unique_ptr<DescribedScene>> described_;
     std::map<std::string, std::unique_ptr<DescribedScene>> describedTemplates_;
     std::uint64_t generation_ = 1;

@@ -34,16 +34,20 @@ void FieldCodec<Fraction>::read(const FieldSource& v, Fraction& out, LoadContext
 }
 
 void FieldCodec<Icon>::read(const FieldSource& v, Icon& out, LoadContext&) {
-    std::string allowed;
-    for (std::string_view n : kIconNames) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(n) + "\"";
-    if (v.kind() != FieldSource::Kind::String) detail::wrongKind(v, ("one of " + allowed).c_str());
+    // The list of names is spelled out only for an error: a menu reads hundreds of icons.
+    auto allowed = [] {
+        std::string list;
+        for (std::string_view n : kIconNames) list += (list.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+        return list;
+    };
+    if (v.kind() != FieldSource::Kind::String) detail::wrongKind(v, ("one of " + allowed()).c_str());
     const std::string text = v.asString();
     for (std::size_t i = 0; i < kIconNames.size(); ++i)
         if (text == kIconNames[i]) {
             out = static_cast<Icon>(i);
             return;
         }
-    throw FieldError("expected one of " + allowed + ", found \"" + text + "\"");
+    throw FieldError("expected one of " + allowed() + ", found \"" + text + "\"");
 }
 
 void FieldCodec<PanelPattern>::read(const FieldSource& v, PanelPattern& out, LoadContext&) {

@@ -329,6 +329,9 @@ TEST_F(RealGamePlay, ALostLevelShowsTheUnfoundBabiesOutOfTheirOpenedPlacesWhenDr
     race.gameplayPanels.FailPanel->setActive(true);
     frames(2);
     EXPECT_FALSE(race.levelConfig().lostView->activeSelf());
+    // Nor does any level stand behind the race: none of their hiding places
+    // can be searched or costs a frame.
+    for (const auto& l : race.essentials.Levels) EXPECT_FALSE(l->activeInHierarchy()) << l->name();
 }
 
 TEST_F(RealGamePlay, ThePanelsWidgetsShowWholeOnADesktopAndOnAPhoneUpright) {
