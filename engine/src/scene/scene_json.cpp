@@ -153,8 +153,10 @@ const Json* repeatedKey(const Json& root) {
 // by zero bits on "0E077", and its normal path overflows an int adding
 // exponents. So the reader hands numbers over as their text
 // (kParseNumbersAsStringsFlag) and the handler below converts them. The
-// iterative parser (kParseIterativeFlag) keeps its nesting on the heap, not on
-// the call stack, and the handler stops it past kMaxNesting. Parsing in place
+// reader recurses once a level of nesting, and the handler refuses the level
+// past kMaxNesting before the reader goes into it, so no file takes more than
+// a few hundred small frames of the stack; the reader's iterative form would
+// keep them on the heap, at a fifth more time for every file. Parsing in place
 // (kParseInsituFlag) copies no text and no number a second time, which keeps
 // the whole about as fast as RapidJSON's own conversion was.
 
@@ -320,8 +322,8 @@ private:
 // tree's texts then point into); throws SceneError naming `label` and where in
 // the text.
 void parseScene(rapidjson::Document& doc, std::string& buffer, std::string_view text, const std::string& label) {
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
-                                rapidjson::kParseCommentsFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseNumbersAsStringsFlag;
     // A byte order mark is skipped, as RapidJSON's own reading from memory does.
     const std::size_t start = buffer.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     rapidjson::ParseResult result;
@@ -341,8 +343,11 @@ void parseScene(rapidjson::Document& doc, std::string& buffer, std::string_view 
     if (!result.IsError()) return;
     const std::size_t offset = start + result.Offset();
     const std::string where = lineAndColumn(text, offset);
-    if (stop == SceneJsonHandler::Stop::TooDeep)
-        throw SceneError(label, "", "", "[ and { nest more than " + std::to_string(kMaxNesting) + " deep at " + where);
+    if (stop == SceneJsonHandler::Stop::TooDeep) {
+        // The reader stops just past the bracket that went one level too deep.
+        const std::string bracket = lineAndColumn(text, offset > start ? offset - 1 : offset);
+        throw SceneError(label, "", "", "[ and { nest more than " + std::to_string(kMaxNesting) + " deep at " + bracket);
+    }
     if (stop == SceneJsonHandler::Stop::TooLarge) throw SceneError(label, "", "", tooLargeText(number) + " at " + where);
     if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
         // The reader's own scan gives up on some numbers before the handler
