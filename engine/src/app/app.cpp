@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "app/analytics_report.h"
 #include "app/data_folder_lock.h"
 #include "core/file_io.h"
 #include "driver/driver.h"
@@ -27,6 +29,7 @@ struct Args {
     std::string checkScene;
     std::uint64_t seed = 1;
     int width = 0, height = 0;  // --window WxH
+    std::string report, reportOut;  // --report DIR [OUT]
 };
 
 void usage(const AppInfo& info, std::FILE* to) {
@@ -44,7 +47,9 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "                          headless runs lay the screens out for it too\n"
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
-                 "  --help                  this text\n\n"
+                 "  --help                  this text\n"
+                 "  --report DIR [OUT]      write the analytics report of DIR (a data folder, or a folder of\n"
+                 "                          them) as one HTML page, OUT or DIR/report.html, and exit\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
     for (const std::string& line : driver::commandHelp()) std::fprintf(to, "  %s\n", line.c_str());
@@ -94,6 +99,9 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
                 error = "--seed takes a whole number";
                 return false;
             }
+        } else if (a == "--report") {
+            if (!value(out.report)) return false;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) out.reportOut = argv[++i];
         } else {
             error = "unknown option " + a;
             return false;
@@ -166,6 +174,8 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         std::printf("%s: ok\n", args.checkScene.c_str());
         return 0;
     }
+
+    if (!args.report.empty()) return report::runReport(args.report, args.reportOut, std::cerr);
 
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!args.headless && !display) {

@@ -43,6 +43,7 @@ enum class Op {
     Stick,          // number, number2: the on-screen stick's value, x right and y forward
     Widgets,        // text: the label of the dump (may be empty)
     Device,
+    PlayRandomly,   // number: seconds
 };
 
 struct Command {
