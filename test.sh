@@ -47,6 +47,14 @@ cmake -S . -B build-test "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DPEEKABOO_TE
 cmake --build build-test -j "$jobs"
 run_ctest build-test
 
+echo "== bot farm: 8 random players"
+# A crash or an error line in any of them fails the run.
+if BUILD=build-test tools/bots.sh 8 1; then passed=$((passed + 1)); else
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+
 if [ "$quick" = 1 ]; then
   echo "$passed passed, $failed failed"
   exit 0
