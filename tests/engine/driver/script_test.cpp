@@ -75,6 +75,11 @@ TEST(Script, ErrorsQuoteTheCommandsUsage) {
                   "(or keys none)"},
              Case{"wait 86401\n", "line 1: wait takes seconds, 0 to 86400"},
              Case{"frobnicate\n", "line 1: unknown command \"frobnicate\""},
+             Case{"play-randomly\n", "line 1: usage: play-randomly SECONDS [avoid NAME...]"},
+             Case{"play-randomly 10 avoid\n", "line 1: usage: play-randomly SECONDS [avoid NAME...]"},
+             Case{"play-randomly 10 skip Quit\n",
+                  "line 1: play-randomly SECONDS is followed by avoid NAME..."},
+             Case{"play-randomly 86401\n", "line 1: play-randomly takes seconds, 0 to 86400"},
          }) {
         try {
             parseScript(c.text);
