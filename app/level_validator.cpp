@@ -24,6 +24,7 @@
 #include "engine/pref_store.h"
 #include "engine/runtime.h"
 #include "engine/scene_event.h"
+#include "engine/time.h"
 #include "engine/ui/button.h"
 
 namespace peekaboo {
@@ -449,7 +450,11 @@ bool inScene(engine::Runtime& rt, std::string_view name) {
 
 }  // namespace
 
-std::string describe(const LevelProblem& p) { return "LEVEL " + std::to_string(p.level) + ": " + p.path + ": " + p.reason; }
+std::string describe(const LevelProblem& p) {
+    // Before the first level loads (the start-up chain) there is no level to name.
+    const std::string where = p.level < 0 ? std::string("START") : "LEVEL " + std::to_string(p.level);
+    return where + ": " + p.path + ": " + p.reason;
+}
 
 LevelReport validateLevels(const std::filesystem::path& sceneDir) {
     LevelReport report;
@@ -489,6 +494,9 @@ LevelReport validateLevels(const std::filesystem::path& sceneDir) {
         for (level = 0; count < 0 || level < count; ++level) {
             game.prefs().setInt("SelectedLevel", level);
             game.prefs().setInt("MiniGame", 0);
+            // A level left at its objective panel (or paused) leaves the time
+            // scale at 0, which outlives the switch: the next starts afresh.
+            engine::time::setScale(1);
             rt.loadScene("GamePlay");
             game.command("frames 1");
             Tamsel_GameplayManager* gm = Tamsel_GameplayManager::Instance.get();
@@ -509,7 +517,7 @@ LevelReport validateLevels(const std::filesystem::path& sceneDir) {
     }
     engine::log::removeSink(sink);
     for (auto& [at, text] : logged)
-        report.problems.push_back({std::max(at, 0), "GamePlay", "the game logged \"" + text + "\""});
+        report.problems.push_back({at, at < 0 ? "Splash" : "GamePlay", "the game logged \"" + text + "\""});
     return report;
 }
 

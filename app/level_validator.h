@@ -14,7 +14,7 @@
 namespace peekaboo {
 
 struct LevelProblem {
-    int level = 0;       // the level index, as the gameplay manager's Levels has it
+    int level = 0;       // the level index, as the gameplay manager's Levels has it; -1 the start-up
     std::string path;    // the object the problem is found at
     std::string reason;
 };
@@ -33,7 +33,7 @@ struct LevelReport {
 // data folder of its own that is removed afterwards.
 LevelReport validateLevels(const std::filesystem::path& sceneDir);
 
-// "LEVEL N: OBJECT_PATH: reason".
+// "LEVEL N: OBJECT_PATH: reason" ("START: ..." for the start-up chain).
 std::string describe(const LevelProblem& problem);
 
 // The command: one line a problem, or a summary line; the exit status (0 all
