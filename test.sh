@@ -46,6 +46,8 @@ cmake -S . -B build-test "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DPEEKABOO_TE
   -DPEEKABOO_FUZZ=OFF -DPEEKABOO_SANITIZE=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 run_ctest build-test
+# Every level of the real scenes checked and won by the level check's bot.
+build-test/peekaboo --validate-levels
 
 if [ "$quick" = 1 ]; then
   echo "$passed passed, $failed failed"

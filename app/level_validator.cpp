@@ -52,7 +52,7 @@ float across(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 std::string metres(float v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f m", static_cast<double>(v));
+    std::snprintf(buf, sizeof buf, "%.2f m", static_cast<double>(v));
     return buf;
 }
 
@@ -309,8 +309,10 @@ private:
         if (!standingFor(place, &d))
             problem(&place.object(), "cannot be reached from the start " + spawn_->path() +
                                          ": the nearest floor the parent can walk to is " +
-                                         (std::isfinite(d) ? metres(d) : std::string("nowhere")) +
-                                         " from it, and its reach is " + metres(place.reach));
+                                         (std::isfinite(d) ? metres(d) + " from it" : std::string("nowhere")) +
+                                         ", and a search needs floor within " +
+                                         metres(place.reach - floor_->cellSize()) + " (its reach, " +
+                                         metres(place.reach) + ", less a floor cell)");
     }
 
     // The stick's value that walks the parent along `dir` on the floor: it
