@@ -509,8 +509,14 @@ LevelReport validateLevels(const std::filesystem::path& sceneDir) {
             }
             if (gm->essentials.SelectedLevel != level) throw std::runtime_error("the game played another level");
             report.levels = level + 1;
-            LevelRun(game, level, report).run();
-            game.command("stick 0 0");
+            // A driver command the level's content refuses (no on-screen stick,
+            // a button that never shows) ends this level's check, not the run.
+            try {
+                LevelRun(game, level, report).run();
+                game.command("stick 0 0");
+            } catch (const std::exception& e) {
+                report.problems.push_back({level, "GamePlay", std::string("the check stopped: ") + e.what()});
+            }
         }
         level = -1;
         report.played = rt.realTime();

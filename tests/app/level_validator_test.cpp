@@ -5,6 +5,7 @@
 #include "level_validator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,8 @@ using nlohmann::json;
 class ScenesCopy {
 public:
     explicit ScenesCopy(const std::string& name)
-        : dir_(fs::path(::testing::TempDir()) / ("level-validator-" + name)) {
+        : dir_(fs::path(::testing::TempDir()) /
+               ("level-validator-" + std::to_string(::getpid()) + "-" + name)) {
         fs::remove_all(dir_);
         fs::copy(PEEKABOO_GAME_SCENES, dir_, fs::copy_options::recursive);
     }
@@ -131,6 +133,25 @@ TEST(LevelValidator, EachFaultIsNamedByLevelObjectAndReason) {
           "LEVEL 2: GamePlay/Level2/MovePoints/MovePoint1: baby 1 cannot walk here from "
           "GamePlay/Level2/MovePoints/MovePoint2: no way across the floor between them"},
          {2}},
+        {"route ends elsewhere",
+         [](const ScenesCopy& s) {
+             // Level 0's baby walks its move points in another order and vanishes
+             // across the house from its place.
+             s.editJson("GamePlay/level0.scene", [](json& doc) {
+                 doc["objects"][0]["components"][0]["babyAiData"][0]["destPoint"] = {0, 2, 1};
+             });
+         },
+         {"LEVEL 0: GamePlay/Level0/MovePoints/MovePoint1: baby 0's route ends here, "},
+         {0}},
+        {"hides in no place",
+         [](const ScenesCopy& s) {
+             s.editJson("GamePlay/level3.scene", [](json& doc) {
+                 doc["objects"][0]["components"][0]["babyAiData"][0]["hideIndex"] = 12;
+             });
+         },
+         {"LEVEL 3: GamePlay/Level3: baby 0 hides in place 12, and no hiding place of the level has that number",
+          "LEVEL 3: GamePlay/Level3: cannot be won: baby 0's hiding place is missing"},
+         {3}},
         {"search button searches nothing",
          [](const ScenesCopy& s) {
              // The bot finds babies only through the Search button's own press.
@@ -144,9 +165,10 @@ TEST(LevelValidator, EachFaultIsNamedByLevelObjectAndReason) {
           "LEVEL 9: GamePlay/Level9/Places/"},
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
-    for (const Fault& f : faults) {
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        const Fault& f = faults[i];
         SCOPED_TRACE(f.name);
-        ScenesCopy scenes(std::string(f.name).substr(0, 12));
+        ScenesCopy scenes(std::to_string(i));
         f.make(scenes);
         const peekaboo::LevelReport report = peekaboo::validateLevels(scenes.dir());
         EXPECT_EQ(report.failure, "");
