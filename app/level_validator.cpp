@@ -410,6 +410,11 @@ private:
 
         Object& player = *e.Player;
         while (!todo.empty()) {
+            // An opened door may have changed the floor: it is taken anew, and
+            // the start's region with it, before each walk.
+            floor_ = rt_.system<engine::NavigationSystem>().grid();
+            home_ = floor_ ? floor_->region(floor_->cellAt(player.position())) : -1;
+            if (home_ < 0) return problem(&player, "the parent stands off the walkable floor after a search");
             auto nearest = std::min_element(todo.begin(), todo.end(), [&](auto* a, auto* b) {
                 return engine::findPath(*floor_, player.position(), *searchSpot(*a)).length() <
                        engine::findPath(*floor_, player.position(), *searchSpot(*b)).length();
