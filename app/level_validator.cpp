@@ -125,8 +125,7 @@ public:
         checkNumbers();
         for (std::size_t j = 0; j < config_->babyAiData.size(); ++j) checkHidingSpot(j);
 
-        Object& player = *e.Player;
-        home_ = floor_->region(floor_->cellAt(player.position()));
+        home_ = floor_->region(floor_->cellAt(spawn_->position()));
         if (home_ < 0) return problem(spawn_, "the parent starts here, off the walkable floor");
         for (Tamsel_HidingPlace* place : places_) checkReach(*place);
         playToWin();
@@ -412,16 +411,28 @@ private:
         while (!todo.empty()) {
             // An opened door may have changed the floor: it is taken anew, and
             // the start's region with it, before each walk.
+            // (The parent's body may stand in a cell the floor counts as blocked,
+            // close to a wall, so the region is the start's.)
             floor_ = rt_.system<engine::NavigationSystem>().grid();
-            home_ = floor_ ? floor_->region(floor_->cellAt(player.position())) : -1;
-            if (home_ < 0) return problem(&player, "the parent stands off the walkable floor after a search");
-            auto nearest = std::min_element(todo.begin(), todo.end(), [&](auto* a, auto* b) {
-                return engine::findPath(*floor_, player.position(), *searchSpot(*a)).length() <
-                       engine::findPath(*floor_, player.position(), *searchSpot(*b)).length();
-            });
-            Tamsel_HidingPlace& place = **nearest;
-            todo.erase(nearest);
-            if (!walkTo(place, *searchSpot(place))) return;
+            home_ = floor_ ? floor_->region(floor_->cellAt(spawn_->position())) : -1;
+            if (home_ < 0) return problem(spawn_, "the parent's start is off the walkable floor after a search");
+            std::size_t pick = todo.size();
+            float shortest = INFINITY;
+            Vec3 spot;
+            for (std::size_t i = 0; i < todo.size(); ++i) {
+                const std::optional<Vec3> s = searchSpot(*todo[i]);
+                if (!s)
+                    return problem(&todo[i]->object(), "is out of the parent's reach once another place was searched");
+                const float length = engine::findPath(*floor_, player.position(), *s).length();
+                if (length < shortest || pick == todo.size()) {
+                    pick = i;
+                    shortest = length;
+                    spot = *s;
+                }
+            }
+            Tamsel_HidingPlace& place = *todo[pick];
+            todo.erase(todo.begin() + static_cast<std::ptrdiff_t>(pick));
+            if (!walkTo(place, spot)) return;
             Object* button = place.searchButton.get();
             if (!button || !button->activeInHierarchy())
                 return problem(&place.object(), "the Search button does not show beside it");
