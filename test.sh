@@ -46,6 +46,8 @@ cmake -S . -B build-test "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DPEEKABOO_TE
   -DPEEKABOO_FUZZ=OFF -DPEEKABOO_SANITIZE=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 run_ctest build-test
+# Every level of the real scenes checked and won by the level check's bot.
+build-test/peekaboo --validate-levels
 
 echo "== bot farm: 8 random players"
 # A crash or an error line in any of them fails the run.

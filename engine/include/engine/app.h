@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -14,6 +15,10 @@ struct AppInfo {
     std::string firstScene = "Splash";
     std::filesystem::path sceneDir;         // default: the scenes folder found beside the executable
     std::string dataFolderName = "peekaboo-house";
+    // `--validate-levels`: the game's check of its levels on the scenes folder,
+    // returning the exit status. The engine knows no game class, so the game's
+    // executable hands it in; without one the option says the build has none.
+    std::function<int(const std::filesystem::path& sceneDir)> validateLevels;
 };
 
 int runApp(const AppInfo& info, int argc, char** argv);

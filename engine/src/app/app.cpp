@@ -23,6 +23,7 @@ struct Args {
     bool headless = false;
     bool help = false;
     bool frameStats = false;
+    bool validateLevels = false;
     std::string script;
     std::string dataDir;
     std::string sceneDir;
@@ -47,9 +48,11 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "                          headless runs lay the screens out for it too\n"
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
-                 "  --help                  this text\n"
+                 "  --validate-levels       play every level headless and list what stops one being won\n"
+                 "                          (exit status 1 on any problem); reads --scenes DIR\n"
                  "  --report DIR [OUT]      write the analytics report of DIR (a data folder, or a folder of\n"
-                 "                          them) as one HTML page, OUT or DIR/report.html, and exit\n\n"
+                 "                          them) as one HTML page, OUT or DIR/report.html, and exit\n"
+                 "  --help                  this text\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
     for (const std::string& line : driver::commandHelp()) std::fprintf(to, "  %s\n", line.c_str());
@@ -69,6 +72,7 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         if (a == "--headless") out.headless = true;
         else if (a == "--help" || a == "-h") out.help = true;
         else if (a == "--frame-stats") out.frameStats = true;
+        else if (a == "--validate-levels") out.validateLevels = true;
         else if (a == "--script") { if (!value(out.script)) return false; }
         else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
         else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
@@ -173,6 +177,14 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         }
         std::printf("%s: ok\n", args.checkScene.c_str());
         return 0;
+    }
+
+    if (args.validateLevels) {
+        if (!info.validateLevels) {
+            std::fprintf(stderr, "%s: this build has no level validator\n", info.name.c_str());
+            return 2;
+        }
+        return info.validateLevels(sceneDir);
     }
 
     if (!args.report.empty()) return report::runReport(args.report, args.reportOut, std::cerr);
