@@ -13,7 +13,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -43,8 +45,37 @@ struct SoundClip;
 
 // Reads one field from a scene file into the field's storage.
 using FieldReader = std::function<void(void* owner, const FieldSource& value, LoadContext& ctx)>;
-// Appends a field's value, as a scene file would write it, to `out`.
-using FieldPrinter = std::function<void(const void* owner, std::string& out)>;
+// Appends a field's value, as a scene file would write it, to `out`. It keeps
+// the field's member pointer and one plain function for the owner and member
+// type, shared by every field of that type: a class of many fields costs its
+// registering unit no closure and no std::function per field.
+class FieldPrinter {
+public:
+    FieldPrinter() = default;
+    // Write: a captureless callable type, write(const M&, std::string&).
+    template <class Owner, class M, class Write>
+    static FieldPrinter of(M Owner::*member, Write) {
+        static_assert(sizeof member <= sizeof(Member), "a data member pointer this large is unexpected");
+        static_assert(std::is_empty_v<Write>, "the writer is a type, not a closure");
+        FieldPrinter p;
+        std::memcpy(p.member_.bytes, &member, sizeof member);
+        p.thunk_ = [](const void* owner, const Member& m, std::string& out) {
+            M Owner::*field;
+            std::memcpy(&field, m.bytes, sizeof field);
+            Write{}(static_cast<const Owner*>(owner)->*field, out);
+        };
+        return p;
+    }
+    explicit operator bool() const { return thunk_ != nullptr; }
+    void operator()(const void* owner, std::string& out) const { thunk_(owner, member_, out); }
+
+private:
+    struct Member {
+        alignas(std::max_align_t) unsigned char bytes[16];
+    };
+    Member member_{};
+    void (*thunk_)(const void* owner, const Member& member, std::string& out) = nullptr;
+};
 
 struct FieldInfo {
     std::string name;
@@ -365,9 +396,7 @@ namespace detail {
 template <class Owner, class M>
 FieldPrinter printerFor(M Owner::*member) {
     if constexpr (HasFieldWriter<M>::value)
-        return [member](const void* owner, std::string& out) {
-            FieldWriter<M>::write(static_cast<const Owner*>(owner)->*member, out);
-        };
+        return FieldPrinter::of(member, [](const M& value, std::string& out) { FieldWriter<M>::write(value, out); });
     else return {};
 }
 }  // namespace detail

@@ -164,6 +164,8 @@ void runInspect(Session& session, const Command& c) {
         for (std::size_t i = 0; i < o.componentCount(); ++i) has.push_back(o.component(i)->classInfo().name());
         throw DriverError(c.text + " has no " + c.text2 + " (its components: " + joined(has) + ")");
     }
+    // A base class named finds the derived component; its fields are all there.
+    const ClassInfo& actual = comp->classInfo();
     const std::string prefix = c.text2 + ".";
     if (c.hasArg) {
         const std::string& name = c.words[0];
@@ -171,14 +173,15 @@ void runInspect(Session& session, const Command& c) {
             say(prefix + name, enabled(*comp) ? "true" : "false");
             return;
         }
-        const FieldInfo* f = type->field(name);
+        const FieldInfo* f = actual.field(name);
         if (!f)
-            throw DriverError(c.text2 + " has no field " + name + " (its fields: " + joined(fieldNames(*type)) + ")");
+            throw DriverError(actual.name() + " has no field " + name + " (its fields: " + joined(fieldNames(actual)) +
+                              ")");
         say(prefix + name, fieldValue(*comp, *f));
         return;
     }
     say(prefix + "enabled", enabled(*comp) ? "true" : "false");
-    for (const FieldInfo* f : type->fields()) say(prefix + f->name, fieldValue(*comp, *f));
+    for (const FieldInfo* f : actual.fields()) say(prefix + f->name, fieldValue(*comp, *f));
 }
 
 void runSounds(Session& session, const Command&) {

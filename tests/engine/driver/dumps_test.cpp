@@ -118,6 +118,8 @@ TEST(DumpRunTest, WrongNamesStopTheRunWithAClearError) {
          "FillImage)\n"},
         {"inspect Splash/Canvas/LoadingBar/Fill Object",
          "# error: script line 4: unknown component Object\n"},
+        {"inspect Splash/Canvas/LoadingBar Image.fill",  // a plain image has no fill
+         "# error: script line 4: Image has no field fill (its fields: enabled, color, "},
         {"inspect Splash/Canvas/Nowhere", "# error: script line 4: no object at Splash/Canvas/Nowhere\n"},
         {"count MainMenu/*", "# error: script line 4: no loaded scene MainMenu (loaded: Splash, Persistent)\n"},
     };
