@@ -12,7 +12,7 @@
 namespace engine::driver {
 namespace {
 
-// A name as script words and class names are: no spaces, dots or slashes.
+// A class or field name: no dot, slash or star (which would be a path or a pattern).
 bool plainWord(std::string_view s) {
     if (s.empty()) return false;
     for (char ch : s)
