@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A screenshot's name becomes a file in the data folder: never a path.
             if (c.op == Op::Screenshot && (c.text.empty() || c.text.find_first_of("/\\.") != std::string::npos))
                 std::abort();
+            // A count's pattern is SCENE/NAME/... with no empty name, which its
+            // matcher relies on.
+            if (c.op == Op::Count && (c.text.find('/') == std::string::npos || c.text.find("//") != std::string::npos ||
+                                      c.text.front() == '/' || c.text.back() == '/'))
+                std::abort();
         }
     } catch (const engine::driver::ScriptError&) {
     }

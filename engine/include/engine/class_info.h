@@ -13,12 +13,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/field_source.h"
@@ -30,13 +35,47 @@ namespace engine {
 
 class Behaviour;
 class Component;
+class FloatEvent;
+class Fraction;
 class Object;
 class Routine;
 class SceneEvent;
 class Template;
+struct SoundClip;
 
 // Reads one field from a scene file into the field's storage.
 using FieldReader = std::function<void(void* owner, const FieldSource& value, LoadContext& ctx)>;
+// Appends a field's value, as a scene file would write it, to `out`. It keeps
+// the field's member pointer and one plain function for the owner and member
+// type, shared by every field of that type: a class of many fields costs its
+// registering unit no closure and no std::function per field.
+class FieldPrinter {
+public:
+    FieldPrinter() = default;
+    // Write: a captureless callable type, write(const M&, std::string&).
+    template <class Owner, class M, class Write>
+    static FieldPrinter of(M Owner::*member, Write) {
+        static_assert(sizeof member <= sizeof(Member), "a data member pointer this large is unexpected");
+        static_assert(std::is_empty_v<Write>, "the writer is a type, not a closure");
+        FieldPrinter p;
+        std::memcpy(p.member_.bytes, &member, sizeof member);
+        p.thunk_ = [](const void* owner, const Member& m, std::string& out) {
+            M Owner::*field;
+            std::memcpy(&field, m.bytes, sizeof field);
+            Write{}(static_cast<const Owner*>(owner)->*field, out);
+        };
+        return p;
+    }
+    explicit operator bool() const { return thunk_ != nullptr; }
+    void operator()(const void* owner, std::string& out) const { thunk_(owner, member_, out); }
+
+private:
+    struct Member {
+        alignas(std::max_align_t) unsigned char bytes[16];
+    };
+    Member member_{};
+    void (*thunk_)(const void* owner, const Member& member, std::string& out) = nullptr;
+};
 
 struct FieldInfo {
     std::string name;
@@ -47,6 +86,10 @@ struct FieldInfo {
     // the loader keeps only values whose reading referred to nothing else.
     std::function<std::shared_ptr<const void>(const void* owner)> keep;
     std::function<void(void* owner, const void* kept)> restore;
+    // For the driver's inspect: the value written back in the scene files'
+    // notation. Empty for a type that has no FieldWriter; such a field
+    // inspects as "(not shown)".
+    FieldPrinter print;
 };
 
 struct OpInfo {
@@ -74,6 +117,10 @@ public:
 
     // Lookups walk up to the base classes.
     const FieldInfo* field(std::string_view name) const;
+    // Every field, the base classes' first, each in the order it was
+    // registered; a field that a derived class registers again under the same
+    // name is listed once, where the base had it, as the derived one.
+    std::vector<const FieldInfo*> fields() const;
     const OpInfo* op(std::string_view name) const;
     const RoutineInfo* routine(std::string_view name) const;
 
@@ -204,6 +251,156 @@ struct FieldCodec<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&
     static void read(const FieldSource& v, S& out, LoadContext& ctx);
 };
 
+// ---------------------------------------------------------------------------
+// Field writers: a value back in the notation its reader takes, for the
+// driver's inspect. Numbers as numbers, vectors as [x, y, z], colours as
+// "#rrggbb" (or "#rrggbbaa") when every channel is a whole step of 1/255 and as
+// [r, g, b, a] otherwise, rotations as Euler degrees, texts quoted, references
+// as the path of their object (null when empty), lists in brackets, groups of
+// fields in braces. An enum is written by the name its reader takes; see
+// detail::EnumNames. Reading what a writer wrote gives the same value back.
+
+template <class T, class = void>
+struct FieldWriter;  // none for this type: inspect shows the field as "(not shown)"
+
+template <class T, class = void>
+struct HasFieldWriter : std::false_type {};
+template <class T>
+struct HasFieldWriter<T, std::void_t<decltype(FieldWriter<T>::write(std::declval<const T&>(),
+                                                                    std::declval<std::string&>()))>>
+    : std::true_type {};
+
+namespace detail {
+void writeFloat(float value, std::string& out);
+void writeText(std::string_view text, std::string& out);
+void writeFloats(const float* values, std::size_t count, std::string& out);
+// An object (or a component, by its object) as its path; null when gone.
+void writeHandle(HandleId id, std::string& out);
+void writeMembers(const void* owner, const std::vector<FieldInfo>& fields, std::string& out);
+// For readers asked outside a load (an enum's names): every reference is refused.
+LoadContext& noReferences();
+
+// The names an enum's reader takes, learnt from the reader itself: every enum
+// reader names what it accepts in its error for a text it does not know, and
+// each word of that error is read back, so only a name the reader maps to the
+// value is ever written. A value no name reads as is written as its number.
+class EnumNames {
+public:
+    using Read = void (*)(const FieldSource& text, std::int64_t& value);
+    explicit EnumNames(Read read);
+    void write(std::int64_t value, std::string& out) const;
+
+private:
+    std::vector<std::pair<std::int64_t, std::string>> names_;
+};
+}  // namespace detail
+
+template <>
+struct FieldWriter<bool> {
+    static void write(bool v, std::string& out) { out += v ? "true" : "false"; }
+};
+template <>
+struct FieldWriter<int> {
+    static void write(int v, std::string& out) { out += std::to_string(v); }
+};
+template <>
+struct FieldWriter<float> {
+    static void write(float v, std::string& out) { detail::writeFloat(v, out); }
+};
+template <>
+struct FieldWriter<std::string> {
+    static void write(const std::string& v, std::string& out) { detail::writeText(v, out); }
+};
+template <>
+struct FieldWriter<Vec2> {
+    static void write(const Vec2& v, std::string& out) { detail::writeFloats(&v.x, 2, out); }
+};
+template <>
+struct FieldWriter<Vec3> {
+    static void write(const Vec3& v, std::string& out) { detail::writeFloats(&v.x, 3, out); }
+};
+template <>
+struct FieldWriter<Color> {
+    static void write(const Color& v, std::string& out);
+};
+template <>
+struct FieldWriter<Quat> {
+    static void write(const Quat& v, std::string& out);
+};
+template <>
+struct FieldWriter<Ref<Object>> {
+    static void write(const Ref<Object>& v, std::string& out) { detail::writeHandle(v.id(), out); }
+};
+template <class C>
+struct FieldWriter<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static void write(const Ref<C>& v, std::string& out) { detail::writeHandle(v.id(), out); }
+};
+template <>
+struct FieldWriter<Template> {
+    static void write(const Template& v, std::string& out);
+};
+// As a scene file binds it: [{"on": PATH, "call": "Class.Operation", "arg": VALUE}].
+template <>
+struct FieldWriter<SceneEvent> {
+    static void write(const SceneEvent& v, std::string& out);
+};
+// The engine's own value types that their headers define; written in field_print.cpp.
+template <>
+struct FieldWriter<Fraction> {
+    static void write(const Fraction& v, std::string& out);
+};
+template <>
+struct FieldWriter<SoundClip> {
+    static void write(const SoundClip& v, std::string& out);
+};
+template <>
+struct FieldWriter<FloatEvent> {
+    static void write(const FloatEvent& v, std::string& out);
+};
+template <class T>
+struct FieldWriter<std::vector<T>, std::enable_if_t<HasFieldWriter<T>::value>> {
+    static void write(const std::vector<T>& v, std::string& out) {
+        out += '[';
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            FieldWriter<T>::write(v[i], out);
+        }
+        out += ']';
+    }
+};
+// A value a scene file may leave out: null when it did.
+template <class T>
+struct FieldWriter<std::optional<T>, std::enable_if_t<HasFieldWriter<T>::value>> {
+    static void write(const std::optional<T>& v, std::string& out) {
+        if (v) FieldWriter<T>::write(*v, out);
+        else out += "null";
+    }
+};
+template <class E>
+struct FieldWriter<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void write(const E& v, std::string& out) {
+        static const detail::EnumNames names([](const FieldSource& text, std::int64_t& value) {
+            E e{};
+            FieldCodec<E>::read(text, e, detail::noReferences());
+            value = static_cast<std::int64_t>(e);
+        });
+        names.write(static_cast<std::int64_t>(v), out);
+    }
+};
+template <class S>
+struct FieldWriter<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&>()))>> {
+    static void write(const S& v, std::string& out);
+};
+
+namespace detail {
+template <class Owner, class M>
+FieldPrinter printerFor(M Owner::*member) {
+    if constexpr (HasFieldWriter<M>::value)
+        return FieldPrinter::of(member, [](const M& value, std::string& out) { FieldWriter<M>::write(value, out); });
+    else return {};
+}
+}  // namespace detail
+
 template <class S>
 class FieldList {
 public:
@@ -214,7 +411,8 @@ public:
                                FieldCodec<M>::read(value, static_cast<S*>(owner)->*member, ctx);
                            },
                            {},
-                           {}});
+                           {},
+                           detail::printerFor<S>(member)});
         return *this;
     }
     const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -233,6 +431,17 @@ void FieldCodec<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&>(
         return l;
     }();
     detail::readMembers(&out, v, ctx, list.fields(), "a group of fields");
+}
+
+template <class S>
+void FieldWriter<S, std::void_t<decltype(S::describe(std::declval<FieldList<S>&>()))>>::write(const S& v,
+                                                                                             std::string& out) {
+    static const FieldList<S> list = [] {
+        FieldList<S> l;
+        S::describe(l);
+        return l;
+    }();
+    detail::writeMembers(&v, list.fields(), out);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +491,7 @@ public:
     ClassBuilder& field(const char* name, M T::*member) {
         FieldInfo f{name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
                         FieldCodec<M>::read(value, static_cast<T*>(owner)->*member, ctx);
-                    }, {}, {}};
+                    }, {}, {}, detail::printerFor<T>(member)};
         if constexpr (std::is_copy_constructible_v<M> && std::is_copy_assignable_v<M>) {
             f.keep = [member](const void* owner) -> std::shared_ptr<const void> {
                 return std::make_shared<const M>(static_cast<const T*>(owner)->*member);

@@ -1,5 +1,6 @@
 #include "engine/class_info.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,19 @@ const FieldInfo* ClassInfo::field(std::string_view name) const {
         for (const auto& f : c->fields_)
             if (f.name == name) return &f;
     return nullptr;
+}
+
+std::vector<const FieldInfo*> ClassInfo::fields() const {
+    std::vector<const ClassInfo*> chain;
+    for (const ClassInfo* c = this; c; c = c->base_) chain.push_back(c);
+    std::vector<const FieldInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const auto& f : (*it)->fields_) {
+            auto same = std::find_if(out.begin(), out.end(), [&](const FieldInfo* o) { return o->name == f.name; });
+            if (same != out.end()) *same = &f;
+            else out.push_back(&f);
+        }
+    return out;
 }
 
 const OpInfo* ClassInfo::op(std::string_view name) const {

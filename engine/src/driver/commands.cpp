@@ -21,6 +21,7 @@
 #include <random>
 #include <string_view>
 
+#include "driver/inspect.h"
 #include "driver/session.h"
 #include "render/gl/font_atlas.h"
 #include "engine/log.h"
@@ -714,13 +715,20 @@ constexpr CommandEntry kCommands[] = {
          for (std::size_t k = 3; k < line.size(); ++k) c.words.push_back(line[k]);
      },
      runPlayRandomly},
+    {Op::Inspect, "inspect", "inspect PATH [COMPONENT[.FIELD]]",
+     "print the object's state and components, or a component's fields, as scene files write them", parseInspect,
+     runInspect},
+    {Op::Sounds, "sounds", "sounds", "print every playing sound source: clip, volume, loop, seconds in", noWords,
+     runSounds},
+    {Op::Count, "count", "count PATH", "print how many active objects match PATH, where a * segment is any name",
+     parseCount, runCount},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::PlayRandomly) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Count) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

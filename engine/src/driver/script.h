@@ -14,7 +14,7 @@
 namespace engine::driver {
 
 // A command's kind. The table in commands.cpp has an entry for each, in this
-// order, and checks that Device is the last.
+// order, and checks that the last one here is its last.
 enum class Op {
     Network,        // text: online | offline
     Memory,         // number: MB
@@ -44,6 +44,9 @@ enum class Op {
     Widgets,        // text: the label of the dump (may be empty)
     Device,
     PlayRandomly,   // number: seconds
+    Inspect,        // text: path, text2: component or object key (may be empty), hasArg and words[0]: field
+    Sounds,
+    Count,          // text: the path pattern
 };
 
 struct Command {

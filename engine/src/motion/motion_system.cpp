@@ -83,6 +83,13 @@ std::size_t MotionSystem::tweenCount() const {
         std::count_if(tweens_.begin(), tweens_.end(), [](const TweenRecord& r) { return r.live && r.target; }));
 }
 
+std::vector<const TweenRecord*> MotionSystem::tweensOn(const Object& object) const {
+    std::vector<const TweenRecord*> out;
+    for (const auto& r : tweens_)
+        if (r.live && r.target.get() == &object) out.push_back(&r);
+    return out;
+}
+
 namespace {
 
 // Where along from..to the tween stands: 0..1 before easing.

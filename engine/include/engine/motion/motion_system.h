@@ -53,6 +53,9 @@ public:
     void endTween(TweenRecord& record);
     std::size_t stopTweensOn(const Object& object);
     std::size_t tweenCount() const;
+    // The tweens running on the object, in the order they step (for the
+    // driver's inspect).
+    std::vector<const TweenRecord*> tweensOn(const Object& object) const;
 
     // ---- registration of components that move every frame
     void addMover(PathMover& mover);
