@@ -146,6 +146,16 @@ void SceneBuild::resolveEventPassing(const FieldSource& bindings, SceneEvent& ou
             else if (passed == op->arg) arg = float{};  // the event passes its own value
             else throw FieldError(call + " takes an argument (" + argTypeName(op->arg) + ")", where);
         }
+        // "*": the one instance of the class found when the event fires, for a
+        // component that lives in another scene than this file's.
+        if (on->IsString() && stringOf(*on) == "*") {
+            if (type == &objectOperations()) throw FieldError("\"*\" finds a component: Object operations need a path", where);
+            if (op->arg == ArgType::Object) throw FieldError("\"*\" takes no object argument", where);
+            SceneEvent::Binding binding{{}, type, op, arg};
+            binding.anyInstance = true;
+            out.add(std::move(binding));
+            continue;
+        }
         out.add({{}, type, op, arg});
         std::size_t index = out.bindings().size() - 1;
         PendingContext ctx(current_, where);
