@@ -451,7 +451,9 @@ std::string renderPage(const AnalyticsSummary& s, const std::string& title) {
         // Lengths in minute-wide buckets, the last one open.
         constexpr int kBuckets = 10;
         std::vector<long> counts(kBuckets, 0);
-        for (double l : lengths) ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(l / 60.0), 0, kBuckets - 1))];
+        // Clamped while still a double: a clock far past any int is a log's to write.
+        for (double l : lengths)
+            ++counts[static_cast<std::size_t>(std::clamp(l / 60.0, 0.0, static_cast<double>(kBuckets - 1)))];
         std::vector<Bar> bars;
         for (int b = 0; b < kBuckets; ++b) {
             if (counts[static_cast<std::size_t>(b)] == 0) continue;

@@ -124,6 +124,10 @@ TEST(AnalyticsReport, ASessionIsARunAndStartsWhereTheClockGoesBack) {
     reader.readText("{\"t\":200,\"kind\":\"reset\"}\n", "other/analytics.jsonl");
     ASSERT_EQ(s.sessions.size(), 4u);
     EXPECT_EQ(s.sessions[3].file, "other/analytics.jsonl");
+
+    // A clock far past any whole number still lands in the last bucket.
+    reader.readText("{\"t\":1e69,\"kind\":\"reset\"}\n", "far/analytics.jsonl");
+    EXPECT_NE(renderPage(s, "far").find("9+ min"), std::string::npos);
 }
 
 TEST(AnalyticsReport, SkipsMalformedLinesAndNamesThemByNumber) {
