@@ -36,51 +36,9 @@ function playSession(dataDir, seed) {
     '--scenes', path.join(root, 'scenes')], { stdio: 'ignore' });
 }
 
-// A scripted run: the daily reward claimed in the menu, level 0 won after its
-// intro was skipped by a rewarded ad (one skipped first), then level 1 lost
-// once its revive offer ran out.
-const scriptedSession = `network online
-ads autoclose off
-ads appopen nofill
-boot
-wait 9.6
-claim-daily
-call Tamsel_MainMenuManager.SelectLevel 0
-wait 4.1
-press GamePlay/Canvas/Skip
-ad skip
-wait 2
-press GamePlay/Canvas/Skip
-ad reward
-wait 0.1
-press GamePlay/Canvas/ObjectivePanel/Window/OkButton
-wait 1
-ad skip
-call Tamsel_GameplayManager.SetHideIndex 1
-call Tamsel_GameplayManager.SetHiddnBabyIndex 0
-call Tamsel_GameplayManager.LevelCompCheck
-wait 8.1
-active GamePlay/Canvas/CompletePanel
-ad skip
-press GamePlay/Canvas/CompletePanel/Window/NextButton
-wait 4.1
-press GamePlay/Canvas/Skip
-ad reward
-wait 0.1
-press GamePlay/Canvas/ObjectivePanel/Window/OkButton
-wait 1
-ad skip
-call Tamsel_GameplayManager.SetHideIndex 7
-call Tamsel_GameplayManager.LevelCompCheck
-call Tamsel_GameplayManager.SetHideIndex 8
-call Tamsel_GameplayManager.LevelCompCheck
-call Tamsel_GameplayManager.SetHideIndex 9
-call Tamsel_GameplayManager.LevelCompCheck
-wait 3.6
-active GamePlay/Canvas/RevivePanel
-wait 5.2
-active GamePlay/Canvas/FailPanel
-`;
+// A scripted run (its comments say what it plays): a daily claim, a level won,
+// one lost after a revive, rewarded ads taken and skipped.
+const scriptedSession = path.join(root, 'tests', 'engine', 'app', 'report_session.script');
 
 // The level funnel, rewarded outcomes and daily days, counted here from the
 // log's events: the screen events name no level, so each goes to the level of
@@ -202,17 +160,15 @@ test('the report of a played session shows the log\'s figures', { timeout: 12000
   }
 });
 
-test('a scripted session\'s win, fail, rewarded ads and daily claim show on the page', { timeout: 120000, skip: !game && 'no desktop build' }, async () => {
+test('a scripted session\'s win, fail, revive, rewarded ads and daily claim show on the page', { timeout: 120000, skip: !game && 'no desktop build' }, async () => {
   const dataDir = path.join(dir, 'scripted');
-  const script = path.join(dir, 'scripted.script');
-  fs.writeFileSync(script, scriptedSession);
-  execFileSync(game, ['--headless', '--script', script, '--data-dir', dataDir, '--scenes', path.join(root, 'scenes')],
+  execFileSync(game, ['--headless', '--script', scriptedSession, '--data-dir', dataDir, '--scenes', path.join(root, 'scenes')],
     { stdio: 'ignore' });
   const want = gameFiguresFrom(fs.readFileSync(path.join(dataDir, 'analytics.jsonl'), 'utf8'));
   // What the script played, as the game's events tell it.
   assert.deepEqual(want.levels, {
     1: { starts: 1, wins: 1, fails: 0, revives: 0 },
-    2: { starts: 1, wins: 0, fails: 1, revives: 0 },
+    2: { starts: 1, wins: 0, fails: 1, revives: 1 },
   });
   assert.deepEqual(want.outcomes, { rewarded: 2, skipped: 1, failed: 0 });
   assert.deepEqual(want.days, { 1: 1 });
