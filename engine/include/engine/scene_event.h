@@ -24,7 +24,8 @@ public:
         // component that survives scene loads. With none or several such
         // instances the binding does nothing; it says so once.
         bool anyInstance = false;
-        std::shared_ptr<bool> toldMissing = std::make_shared<bool>(false);
+        // Shared by the copies an invocation makes, so that "once" holds.
+        std::shared_ptr<bool> toldMissing{};
     };
 
     // Calls every binding in order. A target that no longer exists, or an error

@@ -57,8 +57,8 @@ namespace {
 Handled* anyInstanceTarget(const SceneEvent::Binding& b) {
     std::size_t found = 0;
     Component* c = findOnlyInstance(*b.type, found);
-    if (!c && !*b.toldMissing) {
-        *b.toldMissing = true;
+    if (!c && !(b.toldMissing && *b.toldMissing)) {
+        if (b.toldMissing) *b.toldMissing = true;
         log::error((found == 0 ? "no " : std::to_string(found) + " ") + b.type->name() +
                    (found == 0 ? " is loaded" : " are loaded") + " for " + b.type->name() + "." + b.op->name +
                    " on *: the call is skipped (said once)");
