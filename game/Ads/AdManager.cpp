@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Ads/Analytics.h"
 #include "Ads/VostleAdManager.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -18,6 +19,15 @@ constexpr double kStartUpSeconds = 7.0;
 }  // namespace
 
 engine::Ref<AdManager> AdManager::Instance;
+
+namespace {
+
+// How a rewarded ad ended, for the analytics (which sends it only once started).
+void reportRewardedOutcome(const char* outcome) {
+    if (Analytics* analytics = Analytics::only()) analytics->Rewarded_Outcome_Event(outcome);
+}
+
+}  // namespace
 
 void AdManager::onCreate() {
     Instance = engine::Ref<AdManager>(this);
@@ -77,16 +87,23 @@ void AdManager::Applovin_Show_AppOpen_Ad() {
 void AdManager::Reward_For_Applovin_Rewarded_AD(RewardCallback callback) {
     guard("Reward_For_Applovin_Rewarded_AD", [&] {
         engine::log::line(kRewardLine);
+        reportRewardedOutcome("rewarded");
         if (callback) callback();
     });
 }
 
 void AdManager::Reward_For_Applovin_Rewarded_AD_Skipped() {
-    guard("Reward_For_Applovin_Rewarded_AD_Skipped", [] { engine::log::line(kSkippedLine); });
+    guard("Reward_For_Applovin_Rewarded_AD_Skipped", [] {
+        engine::log::line(kSkippedLine);
+        reportRewardedOutcome("skipped");
+    });
 }
 
 void AdManager::Reward_For_Applovin_Rewarded_AD_Failed() {
-    guard("Reward_For_Applovin_Rewarded_AD_Failed", [&] { No_Video_Ad_Popup(); });
+    guard("Reward_For_Applovin_Rewarded_AD_Failed", [&] {
+        reportRewardedOutcome("failed");
+        No_Video_Ad_Popup();
+    });
 }
 
 void AdManager::Reward_For_Applovin_Rewarded_Intertial_AD() {

@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/scene_event.h"
 #include "engine/services/device.h"
 
 namespace {
@@ -175,6 +176,21 @@ void Analytics::Modes_Start_Level_Event(int LevelNumber) {
 
 void Analytics::Modes_End_Level_Event(int LevelNumber) { sendGameEvent(levelEventName(LevelNumber, "End")); }
 
+void Analytics::Rewarded_Outcome_Event(const std::string& outcome) {
+    if (!isFirebaseInitialized) return;
+    service().logEvent("Rewarded_Outcome", {{"outcome", outcome}});
+}
+
+void Analytics::Daily_Reward_Event(int day) {
+    if (!isFirebaseInitialized) return;
+    service().logEvent("Daily_Reward_Claimed", {{"day", static_cast<std::int64_t>(day)}});
+}
+
+Analytics* Analytics::only() {
+    std::size_t found = 0;
+    return static_cast<Analytics*>(engine::findOnlyInstance(staticClass(), found));
+}
+
 // --- Fixed events
 
 void Analytics::AnalyticsLogin() {
@@ -280,6 +296,8 @@ ENGINE_REGISTER(Analytics, engine::Behaviour) {
     c.op("Score_Event", &Analytics::Score_Event);
     c.op("Modes_Start_Level_Event", &Analytics::Modes_Start_Level_Event);
     c.op("Modes_End_Level_Event", &Analytics::Modes_End_Level_Event);
+    c.op("Rewarded_Outcome_Event", &Analytics::Rewarded_Outcome_Event);
+    c.op("Daily_Reward_Event", &Analytics::Daily_Reward_Event);
     c.op("AnalyticsLogin", &Analytics::AnalyticsLogin);
     c.op("AnalyticsProgress", &Analytics::AnalyticsProgress);
     c.op("AnalyticsScore", &Analytics::AnalyticsScore);

@@ -59,6 +59,18 @@ public:
     void Modes_Start_Level_Event(int LevelNumber);
     void Modes_End_Level_Event(int LevelNumber);
 
+    // Our additions beside the design's events, for the moments it names no
+    // event for; dropped until start-up has finished like the others.
+    // "Rewarded_Outcome" {outcome: "rewarded" | "skipped" | "failed"}: how a
+    // rewarded ad ended, from the ad code that decides it.
+    void Rewarded_Outcome_Event(const std::string& outcome);
+    // "Daily_Reward_Claimed" {day}: a daily reward was paid for that day of the cycle.
+    void Daily_Reward_Event(int day);
+
+    // The one Analytics of the loaded scenes, for game code outside any scene
+    // event; nullptr when there is none (or, by mistake, several).
+    static Analytics* only();
+
     // Fixed events: sent whether or not start-up has finished.
     void AnalyticsLogin();
     void AnalyticsProgress();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Ads/AdManager.h"
+#include "Ads/Analytics.h"
 #include "Ads/MainMenuLink.h"
 #include "Scripts/CoinWallet.h"
 #include "Scripts/LoadingBar.h"
@@ -200,7 +201,11 @@ void Tamsel_MainMenuManager::onEnable() {
     engine::RewardCalendar* calendar = findCalendar();
     if (!calendar) return;
     calendar_ = calendar;
-    calendarHandler_ = calendar->calendar().prizeClaimed.add([this](int day) { OnClaimPrizeDailyRewards(day); });
+    calendarHandler_ = calendar->calendar().prizeClaimed.add([this](int day) {
+        // Told before paying: the analytics sees the claim even if paying fails.
+        if (Analytics* analytics = Analytics::only()) analytics->Daily_Reward_Event(day);
+        OnClaimPrizeDailyRewards(day);
+    });
 }
 
 void Tamsel_MainMenuManager::onDisable() {

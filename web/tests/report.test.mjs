@@ -36,6 +36,50 @@ function playSession(dataDir, seed) {
     '--scenes', path.join(root, 'scenes')], { stdio: 'ignore' });
 }
 
+// A scripted run (its comments say what it plays): a daily claim, a level won,
+// one lost after a revive, rewarded ads taken and skipped.
+const scriptedSession = path.join(root, 'tests', 'engine', 'app', 'report_session.script');
+
+// The level funnel, rewarded outcomes and daily days, counted here from the
+// log's events: the screen events name no level, so each goes to the level of
+// the session's latest LevelNStart, once per play, and none after a race's
+// Mode_Screen.
+function gameFiguresFrom(text) {
+  const levels = {}, outcomes = { rewarded: 0, skipped: 0, failed: 0 }, days = {};
+  const level = (n) => (levels[n] ??= { starts: 0, wins: 0, fails: 0, revives: 0 });
+  let play = null, lastT = null;
+  for (const raw of text.split('\n')) {
+    if (raw === '') continue;
+    const line = JSON.parse(raw);
+    if (lastT === null || line.t < lastT) play = null;
+    lastT = line.t;
+    if (line.kind !== 'event') continue;
+    const m = /^Level(\d+)(Start|End)$/.exec(line.name);
+    if (m && m[2] === 'Start') {
+      level(m[1]).starts++;
+      play = { level: m[1], won: false, failed: false, shows: 0 };
+    } else if (m) {
+      if (!(play?.level === m[1] && play.won)) level(m[1]).wins++;
+      if (play?.level === m[1]) play.won = true;
+    } else if (line.name === 'GameComplete_Screen') {
+      if (play && !play.won) level(play.level).wins++;
+      if (play) play.won = true;
+    } else if (line.name === 'GameFailed_Screen') {
+      if (play && !play.failed) level(play.level).fails++;
+      if (play) play.failed = true;
+    } else if (line.name === 'Gameplay_Screen') {
+      if (play && ++play.shows > 1) level(play.level).revives++;
+    } else if (line.name === 'Mode_Screen') {
+      play = null;
+    } else if (line.name === 'Rewarded_Outcome') {
+      outcomes[line.params.outcome]++;
+    } else if (line.name === 'Daily_Reward_Claimed') {
+      days[line.params.day] = (days[line.params.day] ?? 0) + 1;
+    }
+  }
+  return { levels, outcomes, days };
+}
+
 // What the page should show, counted here from the log's lines.
 function expectedFrom(text) {
   const byFormat = {}, byUnit = {};
@@ -111,6 +155,43 @@ test('the report of a played session shows the log\'s figures', { timeout: 12000
     const problems = await page.$$eval('#problems li', (li) => li.map((l) => l.textContent));
     assert.deepEqual(problems, want.problems);
     assert.equal(Number(await page.textContent('#total-problems')), want.problems.length);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a scripted session\'s win, fail, revive, rewarded ads and daily claim show on the page', { timeout: 120000, skip: !game && 'no desktop build' }, async () => {
+  const dataDir = path.join(dir, 'scripted');
+  execFileSync(game, ['--headless', '--script', scriptedSession, '--data-dir', dataDir, '--scenes', path.join(root, 'scenes')],
+    { stdio: 'ignore' });
+  const want = gameFiguresFrom(fs.readFileSync(path.join(dataDir, 'analytics.jsonl'), 'utf8'));
+  // What the script played, as the game's events tell it.
+  assert.deepEqual(want.levels, {
+    1: { starts: 1, wins: 1, fails: 0, revives: 0 },
+    2: { starts: 1, wins: 0, fails: 1, revives: 1 },
+  });
+  assert.deepEqual(want.outcomes, { rewarded: 2, skipped: 1, failed: 0 });
+  assert.deepEqual(want.days, { 1: 1 });
+
+  const out = path.join(dir, 'scripted.html');
+  execFileSync(game, ['--report', dataDir, out], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(pathToFileURL(out).href);
+    const funnel = await page.$$eval('#funnel tbody tr', (rows) => Object.fromEntries(rows.map((r) => [
+      r.dataset.level,
+      Object.fromEntries(['starts', 'wins', 'fails', 'revives']
+        .map((k) => [k, Number(r.querySelector(`[data-k=${k}]`).textContent)])),
+    ])));
+    assert.deepEqual(funnel, want.levels);
+    for (const [k, n] of Object.entries(want.outcomes))
+      assert.equal(Number(await page.textContent(`#rewarded-${k}`)), n, k);
+    const days = await page.$$eval('#daily-days tbody tr', (rows) => Object.fromEntries(rows.map((r) => [
+      r.dataset.day, Number(r.querySelector('[data-k=claims]').textContent)])));
+    assert.deepEqual(days, want.days);
+    // The page says how it places the events that name no level.
+    assert.match(await page.textContent('#levels'), /latest LevelNStart/);
   } finally {
     await context.close();
   }

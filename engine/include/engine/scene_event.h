@@ -2,6 +2,7 @@
 // button's click, a finish volume's reached event) and invoked by code.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/class_info.h"
@@ -17,6 +18,14 @@ public:
         const ClassInfo* type = nullptr;
         const OpInfo* op = nullptr;
         Value arg;
+        // Written "on": "*": the target is the one live instance of `type` in
+        // the loaded scenes (the active and the persistent one), looked up each
+        // time the event fires. That is how a panel of one scene reaches a
+        // component that survives scene loads. With none or several such
+        // instances the binding does nothing; it says so once.
+        bool anyInstance = false;
+        // Shared by the copies an invocation makes, so that "once" holds.
+        std::shared_ptr<bool> toldMissing{};
     };
 
     // Calls every binding in order. A target that no longer exists, or an error
@@ -35,6 +44,11 @@ private:
 // The pseudo-class "Object": operations every object has, for scene events
 // (for example a button that shows a panel with Object.SetActive true).
 const ClassInfo& objectOperations();
+
+// The one live component of `type` (or of a class derived from it) in the
+// loaded scenes, inactive objects included; nullptr when there is none or
+// more than one, with `found` set to how many there are.
+Component* findOnlyInstance(const ClassInfo& type, std::size_t& found);
 
 // Invokes an operation on a target (a component of op's class, or an object for
 // objectOperations()). Errors propagate to the caller.

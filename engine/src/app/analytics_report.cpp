@@ -248,6 +248,7 @@ bool LogReader::readLine(std::string_view line, const std::string& name, long nu
     // Each run's clock starts at boot: a step back in t is the next run.
     if (!inFile_ || t < lastT_) {
         s_.sessions.push_back({name, number, 0, 0});
+        play_ = Play{};
         inFile_ = true;
     }
     lastT_ = t;
@@ -267,16 +268,25 @@ bool LogReader::readLine(std::string_view line, const std::string& name, long nu
     const Json& params = paramsIt != j.end() && paramsIt->is_object() ? *paramsIt : kNoParams;
 
     long level = 0;
-    if (levelEventNumber(event, "Start", level) ||
-        (event == "level_start" && numberParam(params, "level", level))) {
+    Play& play = play_;
+    if (levelEventNumber(event, "Start", level)) {
         ++s_.levels[level].starts;
-    } else if (levelEventNumber(event, "End", level) ||
-               ((event == "level_complete" || event == "level_win") && numberParam(params, "level", level))) {
-        ++s_.levels[level].wins;
-    } else if (event == "level_fail" && numberParam(params, "level", level)) {
-        ++s_.levels[level].fails;
-    } else if (event == "revive" && numberParam(params, "level", level)) {
-        ++s_.levels[level].revives;
+        play = Play{true, level};
+    } else if (levelEventNumber(event, "End", level)) {
+        // The complete panel may have counted this win already.
+        if (!(play.inLevel && play.level == level && play.won)) ++s_.levels[level].wins;
+        if (play.inLevel && play.level == level) play.won = true;
+    } else if (event == kEventComplete) {
+        if (play.inLevel && !play.won) ++s_.levels[play.level].wins;
+        play.won = true;
+    } else if (event == kEventFailed) {
+        if (play.inLevel && !play.failed) ++s_.levels[play.level].fails;
+        play.failed = true;
+    } else if (event == kEventGameplay) {
+        // The play screen shows as the level's play starts and again after each revive.
+        if (play.inLevel && ++play.gameplayShows > 1) ++s_.levels[play.level].revives;
+    } else if (event == kEventRace) {
+        play = Play{};  // a race's panels are no level's
     } else if (event == "ad_impression") {
         std::string format = textParam(params, "ad_format"), unit = textParam(params, "ad_unit_name");
         double value = 0;
@@ -288,12 +298,12 @@ bool LogReader::readLine(std::string_view line, const std::string& name, long nu
         ++u.impressions;
         f.revenue += value;
         u.revenue += value;
-    } else if (event == "rewarded_outcome") {
+    } else if (event == kEventRewarded) {
         std::string outcome = textParam(params, "outcome");
         if (outcome == "rewarded") ++s_.rewarded;
         else if (outcome == "skipped") ++s_.skipped;
         else if (outcome == "failed") ++s_.failed;
-    } else if (event == "daily_reward_claimed" && numberParam(params, "day", level)) {
+    } else if (event == kEventDaily && numberParam(params, "day", level)) {
         ++s_.dailyDays[level];
     }
     return true;
@@ -400,8 +410,10 @@ std::string renderPage(const AnalyticsSummary& s, const std::string& title) {
              "<span style=\"background:#e0a020\"></span>revives</p>\n" +
              funnelChart(s.levels);
     }
-    h += "<p class=\"note\">Starts: LevelNStart or level_start; wins: LevelNEnd, level_complete or level_win; "
-         "fails: level_fail; revives: revive (each with its level).</p></section>\n";
+    h += "<p class=\"note\">Starts: LevelNStart. Wins: LevelNEnd, or a GameComplete_Screen; fails: a "
+         "GameFailed_Screen; revives: each Gameplay_Screen after the first of a level's play. The screen events "
+         "name no level: each is counted for the level of the session's latest LevelNStart, once per play, and "
+         "none after a Mode_Screen (a race).</p></section>\n";
 
     // Ads
     h += "<section id=\"ads\"><h2>Ad impressions and revenue</h2>\n<h3>By format</h3>\n" +
@@ -420,7 +432,7 @@ std::string renderPage(const AnalyticsSummary& s, const std::string& title) {
                                          {"skipped", static_cast<double>(s.skipped), std::to_string(s.skipped)},
                                          {"failed", static_cast<double>(s.failed), std::to_string(s.failed)}},
                   "Rewarded outcomes") +
-         "<p class=\"note\">From rewarded_outcome events (outcome: rewarded, skipped or failed).</p></section>\n";
+         "<p class=\"note\">From Rewarded_Outcome events (outcome: rewarded, skipped or failed).</p></section>\n";
 
     // Sessions
     std::vector<double> lengths;
@@ -439,7 +451,9 @@ std::string renderPage(const AnalyticsSummary& s, const std::string& title) {
         // Lengths in minute-wide buckets, the last one open.
         constexpr int kBuckets = 10;
         std::vector<long> counts(kBuckets, 0);
-        for (double l : lengths) ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(l / 60.0), 0, kBuckets - 1))];
+        // Clamped while still a double: a clock far past any int is a log's to write.
+        for (double l : lengths)
+            ++counts[static_cast<std::size_t>(std::clamp(l / 60.0, 0.0, static_cast<double>(kBuckets - 1)))];
         std::vector<Bar> bars;
         for (int b = 0; b < kBuckets; ++b) {
             if (counts[static_cast<std::size_t>(b)] == 0) continue;
@@ -468,7 +482,7 @@ std::string renderPage(const AnalyticsSummary& s, const std::string& title) {
         }
         h += "</tbody></table>\n" + barChart(bars, "Daily reward claims");
     }
-    h += "<p class=\"note\">From daily_reward_claimed events (day: the day of the cycle).</p></section>\n";
+    h += "<p class=\"note\">From Daily_Reward_Claimed events (day: the day of the cycle).</p></section>\n";
 
     // Everything by name
     h += "<section id=\"names\"><h2>Every event and line kind</h2>\n<table id=\"event-names\"><thead><tr><th>Event"

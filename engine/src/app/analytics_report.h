@@ -2,14 +2,17 @@
 // farm of them, counts what the game recorded and writes one self-contained
 // HTML page (inline CSS and SVG, no script, nothing fetched).
 //
-// What is counted, by event name (the "event" lines' "name"):
-//   level starts   LevelNStart (the game's own), level_start {level}
-//   level wins     LevelNEnd (the game's own), level_complete / level_win {level}
-//   level fails    level_fail {level}
-//   revives        revive {level}
+// What is counted, by event name (the "event" lines' "name"), as the game sends them:
+//   level starts   LevelNStart (N: the level's number, from 1)
+//   level wins     LevelNEnd, or GameComplete_Screen
+//   level fails    GameFailed_Screen
+//   revives        Gameplay_Screen after the first one of a level's play
 //   ad impressions ad_impression {ad_format, ad_unit_name, value}
-//   rewarded ads   rewarded_outcome {outcome: rewarded | skipped | failed}
-//   daily rewards  daily_reward_claimed {day}
+//   rewarded ads   Rewarded_Outcome {outcome: rewarded | skipped | failed}
+//   daily rewards  Daily_Reward_Claimed {day}
+// The screen events name no level: each counts for the level of the session's
+// latest LevelNStart, a win and a fail at most once per play, and none after a
+// Mode_Screen (a race started, whose panels are no level's).
 // Every other event name and line kind is counted by name, so nothing the
 // log holds goes unseen.
 //
@@ -28,6 +31,13 @@
 #include <vector>
 
 namespace engine::report {
+
+inline constexpr std::string_view kEventComplete = "GameComplete_Screen";
+inline constexpr std::string_view kEventFailed = "GameFailed_Screen";
+inline constexpr std::string_view kEventGameplay = "Gameplay_Screen";
+inline constexpr std::string_view kEventRace = "Mode_Screen";
+inline constexpr std::string_view kEventRewarded = "Rewarded_Outcome";
+inline constexpr std::string_view kEventDaily = "Daily_Reward_Claimed";
 
 // Past this a log file is refused whole (a bot's run writes kilobytes).
 inline constexpr std::size_t kMaxLogBytes = std::size_t{256} << 20;
@@ -83,7 +93,15 @@ public:
     bool readLine(std::string_view line, const std::string& name, long number);
 
 private:
+    // The level being played in the current session, as the events tell it.
+    struct Play {
+        bool inLevel = false;
+        long level = 0;
+        bool won = false, failed = false;
+        long gameplayShows = 0;
+    };
     AnalyticsSummary& s_;
+    Play play_;
     bool inFile_ = false;
     double lastT_ = 0;
 };

@@ -4,6 +4,8 @@
 // names checked.
 #include "scene/scene_build.h"
 
+#include <memory>
+
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/scene_event.h"
@@ -145,6 +147,18 @@ void SceneBuild::resolveEventPassing(const FieldSource& bindings, SceneEvent& ou
             if (argJson) arg = readArg(*argJson, op->arg, call, where);
             else if (passed == op->arg) arg = float{};  // the event passes its own value
             else throw FieldError(call + " takes an argument (" + argTypeName(op->arg) + ")", where);
+        }
+        // "*": the one instance of the class found when the event fires, for a
+        // component that lives in another scene than this file's.
+        if (on->IsString() && stringOf(*on) == "*") {
+            if (type == &objectOperations())
+                throw FieldError("\"*\" finds a component: Object operations need a path", where);
+            if (op->arg == ArgType::Object) throw FieldError("\"*\" takes no object argument", where);
+            SceneEvent::Binding binding{{}, type, op, arg};
+            binding.anyInstance = true;
+            binding.toldMissing = std::make_shared<bool>(false);
+            out.add(std::move(binding));
+            continue;
         }
         out.add({{}, type, op, arg});
         std::size_t index = out.bindings().size() - 1;

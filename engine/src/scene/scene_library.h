@@ -22,6 +22,10 @@
 // file), "/Canvas/Panel" always at the scene's roots, "." is the prefab's root.
 // A component field takes the path of an object that carries such a component.
 // A scene event is a list of { "on": PATH, "call": "Class.Operation", "arg": VALUE }.
+// "on": "*" instead of a path: the one live instance of Class in the loaded
+// scenes (active and persistent), looked up each time the event fires, for a
+// component another scene keeps across loads; with none or several the call
+// is skipped and said once. Object operations and object arguments need a path.
 //
 // The loader's units, beside this header:
 //   scene_json         a file's text parsed into a tree, within the limits of one file

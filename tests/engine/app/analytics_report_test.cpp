@@ -35,26 +35,37 @@ TEST(AnalyticsReport, CountsTheFunnelAdsRewardedOutcomesAndDailyDays) {
     std::string log =
         "{\"t\":2.5,\"kind\":\"dependency_check\",\"status\":\"available\"}\n"
         "{\"t\":10,\"kind\":\"event\",\"name\":\"Level1Start\"}\n"
-        "{\"t\":20,\"kind\":\"event\",\"name\":\"level_fail\",\"params\":{\"level\":1}}\n"
-        "{\"t\":21,\"kind\":\"event\",\"name\":\"revive\",\"params\":{\"level\":1}}\n"
-        "{\"t\":30,\"kind\":\"event\",\"name\":\"level_fail\",\"params\":{\"level\":1}}\n"
-        "{\"t\":31,\"kind\":\"event\",\"name\":\"level_start\",\"params\":{\"level\":1}}\n"
-        "{\"t\":40,\"kind\":\"event\",\"name\":\"Level1End\"}\n"
-        "{\"t\":41,\"kind\":\"event\",\"name\":\"level_complete\",\"params\":{\"level\":2}}\n"
+        "{\"t\":11,\"kind\":\"event\",\"name\":\"Gameplay_Screen\"}\n"
+        // A revive: the play screen again, within the same play.
+        "{\"t\":21,\"kind\":\"event\",\"name\":\"Gameplay_Screen\"}\n"
+        "{\"t\":30,\"kind\":\"event\",\"name\":\"GameFailed_Screen\"}\n"
+        // One panel shown twice is still one fail.
+        "{\"t\":30.5,\"kind\":\"event\",\"name\":\"GameFailed_Screen\"}\n"
+        "{\"t\":31,\"kind\":\"event\",\"name\":\"Level1Start\"}\n"
+        "{\"t\":32,\"kind\":\"event\",\"name\":\"Gameplay_Screen\"}\n"
+        // The complete panel and the level end of one win count once.
+        "{\"t\":40,\"kind\":\"event\",\"name\":\"GameComplete_Screen\"}\n"
+        "{\"t\":40.5,\"kind\":\"event\",\"name\":\"Level1End\"}\n"
+        "{\"t\":41,\"kind\":\"event\",\"name\":\"Level2End\"}\n"
         "{\"t\":42,\"kind\":\"event\",\"name\":\"Level12Start\"}\n"
-        // Not level events: no number, or a level name with letters in it.
+        // Not level events: a level name with letters in it, and the panels of a race.
         "{\"t\":43,\"kind\":\"event\",\"name\":\"LevelXStart\"}\n"
-        "{\"t\":44,\"kind\":\"event\",\"name\":\"level_fail\"}\n"
-        "{\"t\":50,\"kind\":\"event\",\"name\":\"rewarded_outcome\",\"params\":{\"outcome\":\"rewarded\"}}\n"
-        "{\"t\":51,\"kind\":\"event\",\"name\":\"rewarded_outcome\",\"params\":{\"outcome\":\"skipped\"}}\n"
-        "{\"t\":52,\"kind\":\"event\",\"name\":\"rewarded_outcome\",\"params\":{\"outcome\":\"rewarded\"}}\n"
-        "{\"t\":53,\"kind\":\"event\",\"name\":\"rewarded_outcome\",\"params\":{\"outcome\":\"failed\"}}\n"
-        "{\"t\":54,\"kind\":\"event\",\"name\":\"daily_reward_claimed\",\"params\":{\"day\":1}}\n"
-        "{\"t\":55,\"kind\":\"event\",\"name\":\"daily_reward_claimed\",\"params\":{\"day\":1}}\n"
-        "{\"t\":56,\"kind\":\"event\",\"name\":\"daily_reward_claimed\",\"params\":{\"day\":4}}\n" +
+        "{\"t\":43.5,\"kind\":\"event\",\"name\":\"Mode_Screen\"}\n"
+        "{\"t\":44,\"kind\":\"event\",\"name\":\"GameFailed_Screen\"}\n"
+        "{\"t\":44.5,\"kind\":\"event\",\"name\":\"GameComplete_Screen\"}\n"
+        "{\"t\":44.7,\"kind\":\"event\",\"name\":\"Gameplay_Screen\"}\n"
+        "{\"t\":50,\"kind\":\"event\",\"name\":\"Rewarded_Outcome\",\"params\":{\"outcome\":\"rewarded\"}}\n"
+        "{\"t\":51,\"kind\":\"event\",\"name\":\"Rewarded_Outcome\",\"params\":{\"outcome\":\"skipped\"}}\n"
+        "{\"t\":52,\"kind\":\"event\",\"name\":\"Rewarded_Outcome\",\"params\":{\"outcome\":\"rewarded\"}}\n"
+        "{\"t\":53,\"kind\":\"event\",\"name\":\"Rewarded_Outcome\",\"params\":{\"outcome\":\"failed\"}}\n"
+        "{\"t\":54,\"kind\":\"event\",\"name\":\"Daily_Reward_Claimed\",\"params\":{\"day\":1}}\n"
+        "{\"t\":55,\"kind\":\"event\",\"name\":\"Daily_Reward_Claimed\",\"params\":{\"day\":1}}\n"
+        "{\"t\":56,\"kind\":\"event\",\"name\":\"Daily_Reward_Claimed\",\"params\":{\"day\":4}}\n" +
         impression(60, "REWARDED", "RW_UNIT", 0.02) + impression(61, "INTER", "IN_UNIT", 0.01) +
         impression(62, "REWARDED", "RW_UNIT", 0.02) + impression(63, "BANNER", "MENU_BANNER", 0.0005) +
-        impression(64, "BANNER", "PLAY_BANNER", 0.0005);
+        impression(64, "BANNER", "PLAY_BANNER", 0.0005) +
+        // The next run: its panels belong to no level until one starts.
+        "{\"t\":1,\"kind\":\"event\",\"name\":\"GameFailed_Screen\"}\n";
     AnalyticsSummary s = read(log);
 
     EXPECT_TRUE(s.problems.empty());
@@ -62,10 +73,11 @@ TEST(AnalyticsReport, CountsTheFunnelAdsRewardedOutcomesAndDailyDays) {
     const LevelCounts& one = s.levels.at(1);
     EXPECT_EQ(one.starts, 2);
     EXPECT_EQ(one.wins, 1);
-    EXPECT_EQ(one.fails, 2);
+    EXPECT_EQ(one.fails, 1);
     EXPECT_EQ(one.revives, 1);
     EXPECT_EQ(s.levels.at(2).wins, 1);
     EXPECT_EQ(s.levels.at(12).starts, 1);
+    EXPECT_EQ(s.levels.at(12).wins + s.levels.at(12).fails + s.levels.at(12).revives, 0);
 
     EXPECT_EQ(s.byFormat.at("REWARDED").impressions, 2);
     EXPECT_NEAR(s.byFormat.at("REWARDED").revenue, 0.04, 1e-9);
@@ -85,7 +97,7 @@ TEST(AnalyticsReport, CountsTheFunnelAdsRewardedOutcomesAndDailyDays) {
     // The page shows fails per win per level, and "—" where nothing was won.
     std::string page = renderPage(s, "fixture");
     EXPECT_NE(page.find("<tr data-level=\"1\"><td>1</td><td data-k=\"starts\">2</td><td data-k=\"wins\">1</td>"
-                        "<td data-k=\"fails\">2</td><td data-k=\"revives\">1</td><td data-k=\"fails-per-win\">2.00"),
+                        "<td data-k=\"fails\">1</td><td data-k=\"revives\">1</td><td data-k=\"fails-per-win\">1.00"),
               std::string::npos);
     EXPECT_NE(page.find("data-level=\"12\""), std::string::npos);
     EXPECT_NE(page.find("<span class=\"v\" id=\"rewarded-rewarded\">2</span>"), std::string::npos);
@@ -112,6 +124,10 @@ TEST(AnalyticsReport, ASessionIsARunAndStartsWhereTheClockGoesBack) {
     reader.readText("{\"t\":200,\"kind\":\"reset\"}\n", "other/analytics.jsonl");
     ASSERT_EQ(s.sessions.size(), 4u);
     EXPECT_EQ(s.sessions[3].file, "other/analytics.jsonl");
+
+    // A clock far past any whole number still lands in the last bucket.
+    reader.readText("{\"t\":1e69,\"kind\":\"reset\"}\n", "far/analytics.jsonl");
+    EXPECT_NE(renderPage(s, "far").find("9+ min"), std::string::npos);
 }
 
 TEST(AnalyticsReport, SkipsMalformedLinesAndNamesThemByNumber) {

@@ -2,6 +2,7 @@
 // scene events, templates, scene switches, and errors that name file, object and field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,56 @@ TEST_F(SceneFiles, IncludedFilesJoinTheSceneAndEventsCallOperationsByName) {
     ok.get<engine::Button>()->interactable = false;
     ok.get<engine::Button>()->click();
     EXPECT_EQ(manager->counter, before + 5);
+}
+
+// "on": "*" reaches the one instance of the class in the loaded scenes, such as
+// a component kept across loads, found anew each time the event fires.
+TEST_F(SceneFiles, AStarBindingCallsTheOneLiveInstanceWhereverItLives) {
+    writeFile("Boot.scene", R"({ "objects": [
+      { "name": "Keeper", "components": [ { "class": "Probe", "label": "kept", "keepAcrossLoads": true } ] } ] })");
+    writeFile("Play.scene", R"({ "objects": [ { "name": "Ok", "components": [ { "class": "Button",
+        "onClick": [ { "on": "*", "call": "Probe.Note", "arg": "hello" }, { "on": "*", "call": "Probe.Bump" } ] } ] } ] })");
+    writeFile("Twice.scene", R"({ "objects": [ { "name": "Extra", "components": [ { "class": "Probe", "label": "extra" } ] },
+      { "name": "Ok", "components": [ { "class": "Button", "onClick": [ { "on": "*", "call": "Probe.Note", "arg": "x" } ] } ] } ] })");
+    auto click = [&] { find(rt->activeScene()->name() + "/Ok").get<engine::Button>()->click(); };
+    auto linesWith = [&](const std::string& part) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    auto notes = [] {
+        return std::count_if(Probe::events.begin(), Probe::events.end(),
+                             [](const std::string& e) { return e.find(":note:") != std::string::npos; });
+    };
+
+    // None loaded: nothing is called, and that is said once per binding.
+    load("Play");
+    Probe::events.clear();
+    click();
+    click();
+    EXPECT_EQ(notes(), 0);
+    EXPECT_EQ(linesWith("no Probe is loaded for Probe.Note"), 1);
+    EXPECT_EQ(linesWith("no Probe is loaded for Probe.Bump"), 1);
+
+    // The kept instance, reached from a scene loaded after it.
+    load("Boot");
+    load("Play");
+    engine::Object* kept = rt->persistentScene().root(0);
+    ASSERT_NE(kept, nullptr);
+    auto* probe = kept->get<Probe>();
+    const int before = probe->counter;
+    Probe::events.clear();
+    click();
+    EXPECT_EQ(Probe::events, std::vector<std::string>{"kept:note:hello"});
+    EXPECT_GE(probe->counter, before + 1);
+
+    // Two of them: neither is called, once said.
+    load("Twice");
+    Probe::events.clear();
+    log.lines.clear();
+    click();
+    click();
+    EXPECT_EQ(notes(), 0);
+    EXPECT_EQ(linesWith("2 Probe are loaded for Probe.Note"), 1);
 }
 
 TEST_F(SceneFiles, TemplatesInstantiateByName) {
@@ -275,6 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"target without the class", R"({ "objects": [ { "name": "P", "components": [ { "class": "Button",
                      "onClick": [ { "on": "/Canvas", "call": "Probe.Bump" } ] } ] }, { "name": "Canvas" } ] })",
                    "field Button.onClick[0]: Canvas has no Probe component"},
+        BrokenCase{"object operation on any instance", R"({ "objects": [ { "name": "P", "components": [ { "class": "Button",
+                     "onClick": [ { "on": "*", "call": "Object.SetActive", "arg": false } ] } ] } ] })",
+                   "field Button.onClick[0]: \"*\" finds a component: Object operations need a path"},
         BrokenCase{"invalid json", "{ \"objects\": [\n  { \"name\": \"P\" }\n  { \"name\": \"Q\" } ] }",
                    "Main/panels.scene: not valid JSON at line 3"},
         BrokenCase{"missing prefab", R"({ "objects": [ { "prefab": "Ghost", "name": "G" } ] })",

@@ -151,6 +151,16 @@ TEST_F(AdManagerTest, RewardedOutcomes) {
     EXPECT_EQ(paid, 2);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(rootsNamed("NoVideo"), 0u);
+
+    // Each ending the facade decided went to the analytics with its outcome;
+    // the dropped request decided none.
+    std::vector<std::string> outcomes;
+    for (const std::string& e : events("Rewarded_Outcome")) {
+        auto at = e.find(R"("outcome":")");
+        ASSERT_NE(at, std::string::npos) << e;
+        outcomes.push_back(e.substr(at + 11, e.find('"', at + 11) - at - 11));
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"rewarded", "skipped", "skipped", "rewarded"}));
 }
 
 // Each display failure places one "NoVideo" popup and never pays, whether the
@@ -164,6 +174,7 @@ TEST_F(AdManagerTest, DisplayFailurePlacesOnePopup) {
     showRewarded(paid);
     frames(1);
     EXPECT_EQ(rootsNamed("NoVideo"), 1u);
+    EXPECT_EQ(records(R"("name":"Rewarded_Outcome","params":{"outcome":"failed"})"), 1u);
 
     services->ads.setPolicy(engine::AdFormat::Rewarded, engine::AdPolicy::fill());
     seconds(1);

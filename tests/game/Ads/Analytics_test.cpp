@@ -110,6 +110,9 @@ TEST_F(AnalyticsTest, GameEventsWaitForStartUp) {
         {[](Analytics& a) { a.Modes_Start_Level_Event(0); }, "Level1Start", "{}"},
         {[](Analytics& a) { a.Modes_End_Level_Event(0); }, "Level1End", "{}"},
         {[](Analytics& a) { a.Modes_Start_Level_Event(INT_MAX); }, "Level2147483648Start", "{}"},
+        // Ours, beside the design's.
+        {[](Analytics& a) { a.Rewarded_Outcome_Event("skipped"); }, "Rewarded_Outcome", R"({"outcome":"skipped"})"},
+        {[](Analytics& a) { a.Daily_Reward_Event(6); }, "Daily_Reward_Claimed", R"({"day":6})"},
     };
     startIdle();
     log.lines.clear();
