@@ -61,6 +61,13 @@ json& named(json& list, const std::string& name) {
     throw std::runtime_error("no object " + name);
 }
 
+// The level's configuration among the level object's components.
+json& levelConfig(json& doc) {
+    for (json& c : doc["objects"][0]["components"])
+        if (c.value("class", "") == "Tamsel_LevelConfig") return c;
+    throw std::runtime_error("no Tamsel_LevelConfig on the level object");
+}
+
 // Four walls of blockers boxing in (x, z), each `half` from it, as objects.
 json walledIn(float x, float z, float half) {
     json walls = json::array();
@@ -138,7 +145,7 @@ TEST(LevelValidator, EachFaultIsNamedByLevelObjectAndReason) {
              // Level 0's baby walks its move points in another order and vanishes
              // across the house from its place.
              s.editJson("GamePlay/level0.scene", [](json& doc) {
-                 doc["objects"][0]["components"][0]["babyAiData"][0]["destPoint"] = {0, 2, 1};
+                 levelConfig(doc)["babyAiData"][0]["destPoint"] = {0, 2, 1};
              });
          },
          {"LEVEL 0: GamePlay/Level0/MovePoints/MovePoint1: baby 0's route ends here, "},
@@ -146,7 +153,7 @@ TEST(LevelValidator, EachFaultIsNamedByLevelObjectAndReason) {
         {"hides in no place",
          [](const ScenesCopy& s) {
              s.editJson("GamePlay/level3.scene", [](json& doc) {
-                 doc["objects"][0]["components"][0]["babyAiData"][0]["hideIndex"] = 12;
+                 levelConfig(doc)["babyAiData"][0]["hideIndex"] = 12;
              });
          },
          {"LEVEL 3: GamePlay/Level3: baby 0 hides in place 12, and no hiding place of the level has that number",
