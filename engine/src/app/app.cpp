@@ -27,6 +27,8 @@ struct Args {
     std::string checkScene;
     std::uint64_t seed = 1;
     int width = 0, height = 0;  // --window WxH
+    std::string record;
+    bool hash = false;
 };
 
 void usage(const AppInfo& info, std::FILE* to) {
@@ -44,7 +46,10 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "                          headless runs lay the screens out for it too\n"
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
-                 "  --help                  this text\n\n"
+                 "  --help                  this text\n"
+                 "  --record FILE           play in a window and write the session as a script that\n"
+                 "                          --headless --script FILE --seed N replays (fixed 1/60 s step)\n"
+                 "  --hash                  print '# hash HEX' at exit: the log's lines and the final store\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
     for (const std::string& line : driver::commandHelp()) std::fprintf(to, "  %s\n", line.c_str());
@@ -68,6 +73,8 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
         else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
         else if (a == "--check-scene") { if (!value(out.checkScene)) return false; }
+        else if (a == "--record") { if (!value(out.record)) return false; }
+        else if (a == "--hash") out.hash = true;
         else if (a == "--window") {
             std::string s;
             if (!value(s)) return false;
@@ -173,6 +180,12 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         usage(info, stdout);
         return 0;
     }
+    if (!args.record.empty() && (args.headless || !args.script.empty())) {
+        std::fprintf(stderr, "%s: --record records a played window session (without --headless or --script)\n\n",
+                     info.name.c_str());
+        usage(info, stderr);
+        return 2;
+    }
     if (args.headless && args.script.empty()) {
         std::fprintf(stderr, "%s: --headless needs --script FILE\n\n", info.name.c_str());
         usage(info, stderr);
@@ -187,6 +200,8 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     window.frameStats = args.frameStats;
     window.width = args.width;
     window.height = args.height;
+    window.record = args.record;
+    window.hash = args.hash;
     // A script is read and checked whole before anything else: a typo fails
     // at once, not after waiting for the data folder.
     std::vector<driver::Command> script;
@@ -223,6 +238,7 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         options.screenHeight = args.height;
     }
     options.fontFile = app::fontFile();
+    options.hash = args.hash;
     driver::Driver driver(options, stdout);
     return driver.run(script);
 }

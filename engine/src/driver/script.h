@@ -14,7 +14,7 @@
 namespace engine::driver {
 
 // A command's kind. The table in commands.cpp has an entry for each, in this
-// order, and checks that Device is the last.
+// order, and checks that the last one closes the table.
 enum class Op {
     Network,        // text: online | offline
     Memory,         // number: MB
@@ -43,6 +43,11 @@ enum class Op {
     Stick,          // number, number2: the on-screen stick's value, x right and y forward
     Widgets,        // text: the label of the dump (may be empty)
     Device,
+    Date,           // number: days since 1970-01-01 the device's calendar shows
+    Seed,           // text: the seed the script was recorded with
+    Cancel,         // text: path (a held button released away from it)
+    Touch,
+    Slider,         // text: path, number: value
 };
 
 struct Command {
