@@ -107,28 +107,28 @@ std::string Recorder::stickWords(Vec2 value, float deadZone) {
     return number(value.x) + " " + number(value.y);
 }
 
+void Recorder::emit(const std::string& line) {
+    text_ += line;
+    text_ += '\n';
+    if (sink_) sink_(line);
+}
+
 void Recorder::write(const std::string& line) {
     // A hold released before the next frame is a tap: one `press` line.
     if (!pendingHold_.empty()) {
         std::string hold = std::move(pendingHold_);
         pendingHold_.clear();
-        if (pendingFrames_ == 0 && line == "release " + hold) return write("press " + hold);
-        write("hold " + hold);
+        if (pendingFrames_ == 0 && line == "release " + hold) return emit("press " + hold);
+        emit("hold " + hold);
     }
     while (pendingFrames_ > 0) {
         std::uint64_t n = std::min(pendingFrames_, kMaxFramesLine);
         pendingFrames_ -= n;
         frames_ += n;
-        std::string frames = "frames " + std::to_string(n);
-        text_ += frames + "\n";
-        if (sink_) sink_(frames);
+        emit("frames " + std::to_string(n));
     }
-    if (line.rfind("hold ", 0) == 0) {
-        pendingHold_ = line.substr(5);
-        return;
-    }
-    text_ += line + "\n";
-    if (sink_) sink_(line);
+    if (line.rfind("hold ", 0) == 0) pendingHold_ = line.substr(5);
+    else emit(line);
 }
 
 void Recorder::begin(PlatformServices& services, std::uint64_t seed, const std::vector<std::string>& notes) {

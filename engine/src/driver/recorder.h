@@ -85,7 +85,9 @@ private:
     std::string pathOf(const Object& o);
     void sliderMoved(const Held& h, float before);
     void stickMoved(const Held& h, Vec2 before);
+    // A line of the script: frames owed and a pending hold go first.
     void write(const std::string& line);
+    void emit(const std::string& line);
 
     Runtime& runtime_;
     Sink sink_;
