@@ -61,49 +61,16 @@ const char* autoCloseWord(AutoClose mode) {
     return "off";
 }
 
-// What the driver's stick does with a `stick X Y` line: holdAt(v), then what
-// value() reads. The same steps and the same float operations as ThumbStick's,
-// so that the recorder can pick the words that read back exactly; a test holds
-// the two together.
-float stickLength(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-Vec2 readBack(Vec2 v, float deadZone) {
-    float len = stickLength(v);
-    if (!std::isfinite(len)) return {};
-    if (len > 1) v = v * (1 / len);
-    len = stickLength(v);
-    if (len == 0) return {};
-    float dz = deadZone > 0 && deadZone < 0.95f ? deadZone : (deadZone >= 0.95f ? 0.95f : 0);
-    Vec2 knob = v * ((dz + len * (1 - dz)) / len);
-    float knobLen = stickLength(knob);
-    if (knobLen <= dz) return {};
-    return knob * (((knobLen - dz) / (1 - dz)) / knobLen);
-}
-
-bool sameBits(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y && std::signbit(a.x) == std::signbit(b.x) && std::signbit(a.y) == std::signbit(b.y); }
-
-float stepped(float v, int steps) {
-    for (; steps > 0; --steps) v = std::nextafter(v, 2.0f);
-    for (; steps < 0; ++steps) v = std::nextafter(v, -2.0f);
-    return v;
+bool sameBits(Vec2 a, Vec2 b) {
+    return a.x == b.x && a.y == b.y && std::signbit(a.x) == std::signbit(b.x) && std::signbit(a.y) == std::signbit(b.y);
 }
 
 }  // namespace
 
 Recorder::Recorder(Runtime& runtime, Sink sink) : runtime_(runtime), sink_(std::move(sink)) {}
 
-std::string Recorder::stickWords(Vec2 value, float deadZone) {
+std::string Recorder::stickWords(Vec2 value) {
     if (value.x == 0 && value.y == 0) return "0 0";
-    // Nearest first: rings of growing distance in float steps around the value.
-    constexpr int kReach = 8;
-    for (int r = 0; r <= kReach; ++r)
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy) {
-                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                Vec2 words{stepped(value.x, dx), stepped(value.y, dy)};
-                if (std::abs(words.x) > 1 || std::abs(words.y) > 1) continue;
-                if (sameBits(readBack(words, deadZone), value)) return number(words.x) + " " + number(words.y);
-            }
     return number(value.x) + " " + number(value.y);
 }
 
@@ -206,12 +173,17 @@ void Recorder::stickMoved(const Held& h, Vec2 before) {
     const ThumbStick* s = h.stick.get();
     if (!s) return;
     Vec2 now = s->value();
-    if (!sameBits(now, before)) write("stick " + stickWords(now, s->deadZone));
+    if (!sameBits(now, before)) write("stick " + stickWords(now));
 }
 
 void Recorder::pointer(PointerPhase phase, Vec2 p, int pointer, const std::function<void()>& route) {
     auto& router = runtime_.system<PointerRouter>();
-    if (phase == PointerPhase::Down && isTouchPointer(pointer) && !runtime_.input().touchSeen()) write("touch");
+    if (phase == PointerPhase::Down && isTouchPointer(pointer) && !runtime_.input().touchSeen()) {
+        write("touch");
+        // As the routing's first step does: a stick waiting for a touch takes
+        // this very finger, so the press is looked at as the routing will.
+        runtime_.input().noteTouch();
+    }
 
     // What this pointer held, and how its release will end: the routing ends
     // it on the pointer's release, and on a second press without one.

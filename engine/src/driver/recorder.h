@@ -8,8 +8,8 @@
 // did to the game, by object path: a press that held a button is `hold PATH`,
 // its release `release PATH` (over the button: a click) or `cancel PATH` (off
 // it), both within one frame `press PATH`; a slider dragged `slider PATH V`;
-// the on-screen stick's new value `stick X Y`, chosen so that the driver's
-// stick reads back the very value the played one read; the held keys `keys
+// the on-screen stick's new value `stick X Y`, which the driver's stick
+// reads back bit for bit; the held keys `keys
 // ...` at each change; the player's end of a full-screen ad `ad reward|skip`.
 // The session must run at the driver's fixed step for the frames to line up.
 #pragma once
@@ -65,11 +65,9 @@ public:
     const std::string& text() const { return text_; }
     std::uint64_t frames() const { return frames_; }
 
-    // The words of a `stick X Y` line after which the driver's stick (dead
-    // zone `deadZone`) reads exactly `value`: the value itself, or a float a
-    // few steps beside it where rounding through the stick's knob would land
-    // elsewhere.
-    static std::string stickWords(Vec2 value, float deadZone);
+    // The words of a `stick X Y` line after which the driver's stick reads
+    // exactly `value` (ThumbStick::holdAt keeps it bit for bit).
+    static std::string stickWords(Vec2 value);
 
 private:
     // What one pointer holds since its press, as the pointer routing does.
