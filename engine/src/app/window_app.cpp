@@ -1,6 +1,7 @@
 #include "app/window_app.h"
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include "services/platform_services.h"
@@ -136,6 +137,11 @@ struct PlayedGame {
 // The page reads the recording while the game plays on after playInWindow.
 const driver::Recorder* liveRecording = nullptr;
 
+// A recorded session ended by the terminal's interrupt still finishes its
+// script: the signal only asks the frame loop to stop.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
 // Starts the recording before boot; false, with the reason, when its file
 // cannot be written.
 bool startRecording(PlayedGame& game, const WindowRunOptions& options, std::string& why) {
@@ -202,8 +208,19 @@ int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend>
         if (recording && !startRecording(*game, options, error)) throw std::runtime_error(error);
         auto started = std::chrono::steady_clock::now();
         runtime.boot();
-        if (recording) game->host->playFixed(driver::Driver::kStep);
-        else game->host->play();
+        if (recording) {
+#ifndef __EMSCRIPTEN__
+            std::signal(SIGINT, onInterrupt);
+            std::signal(SIGTERM, onInterrupt);
+#endif
+            game->host->playFixed(driver::Driver::kStep, [] { return interrupted == 0; });
+#ifndef __EMSCRIPTEN__
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+#endif
+        } else {
+            game->host->play();
+        }
 #ifdef __EMSCRIPTEN__
         // play() has handed the frames to the page: the game stays for the
         // page's life, and its store saves itself after every change.

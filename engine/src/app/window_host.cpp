@@ -151,9 +151,15 @@ void WindowHost::play() {
     backend_.run([this] { return playFrame(); });
 }
 
-void WindowHost::playFixed(double step) {
+void WindowHost::playFixed(double step, std::function<bool()> goOn) {
     nextStepDue_ = -1;
-    backend_.run([this, step] { return playFixedFrame(step); });
+    backend_.run([this, step, goOn = std::move(goOn)] {
+        if (goOn && !goOn()) {
+            backend_.requestClose();
+            return false;
+        }
+        return playFixedFrame(step);
+    });
 }
 
 bool WindowHost::playFixedFrame(double step) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/window_backend.h"
@@ -52,7 +53,8 @@ public:
     // display faster than that shows some pictures twice; a machine too slow
     // for it plays slower than real time), and the picture keeps its
     // resolution. A recorded session plays so, and its replay matches it.
-    void playFixed(double step);
+    // Ends too once `goOn`, asked before each frame, answers false.
+    void playFixed(double step, std::function<bool()> goOn = {});
     // One display frame of playFixed; false once the game asked to quit.
     bool playFixedFrame(double step);
     // Hands every input that reaches the game, and every frame run, to the

@@ -98,6 +98,17 @@ void Recorder::write(const std::string& line) {
     else emit(line);
 }
 
+std::string Recorder::owedLines() const {
+    std::string owed;
+    if (!pendingHold_.empty()) owed += "hold " + pendingHold_ + "\n";
+    for (std::uint64_t left = pendingFrames_; left > 0;) {
+        std::uint64_t n = std::min(left, kMaxFramesLine);
+        left -= n;
+        owed += "frames " + std::to_string(n) + "\n";
+    }
+    return owed;
+}
+
 void Recorder::begin(PlatformServices& services, std::uint64_t seed, const std::vector<std::string>& notes) {
     for (const std::string& note : notes) write("# " + note);
     write("seed " + std::to_string(seed));

@@ -63,6 +63,9 @@ public:
 
     // The script so far.
     const std::string& text() const { return text_; }
+    // What the next line would write first: a pending hold and the frames run
+    // since the last line. text() + owedLines() replays the session up to now.
+    std::string owedLines() const;
     std::uint64_t frames() const { return frames_; }
 
     // The words of a `stick X Y` line after which the driver's stick reads
