@@ -47,9 +47,8 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "  --frame-stats           print the frame rate and draw calls at exit (in a window), or\n"
                  "                          the run's speed against real time (headless)\n"
                  "  --help                  this text\n"
-                 "  --record FILE           play in a window and write the session as a script that\n"
-                 "                          --headless --script FILE --seed N replays (fixed 1/60 s step)\n"
-                 "  --hash                  print '# hash HEX' at exit: the log's lines and the final store\n\n"
+                 "  --record FILE           play in a window at the fixed step, writing the session as a script to replay\n"
+                 "  --hash                  print '# hash HEX' at exit, over the log's lines and the final store\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
     for (const std::string& line : driver::commandHelp()) std::fprintf(to, "  %s\n", line.c_str());
