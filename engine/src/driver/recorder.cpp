@@ -71,7 +71,9 @@ Recorder::Recorder(Runtime& runtime, Sink sink) : runtime_(runtime), sink_(std::
 
 std::string Recorder::stickWords(Vec2 value) {
     if (value.x == 0 && value.y == 0) return "0 0";
-    return number(value.x) + " " + number(value.y);
+    // The driver takes -1 to 1; a stick reads within its circle, so this only
+    // guards against a rounding step past the rim.
+    return number(std::clamp(value.x, -1.0f, 1.0f)) + " " + number(std::clamp(value.y, -1.0f, 1.0f));
 }
 
 void Recorder::emit(const std::string& line) {
