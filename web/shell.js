@@ -19,6 +19,10 @@
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
 //   peekaboo.audioStates()     the states of the page's audio contexts
+//   peekaboo.recording()       with ?record=1: the session so far as a driver
+//                              script (peekaboo --headless --script replays
+//                              it), else null; a Save recording button on the
+//                              page downloads the same text
 'use strict';
 
 (function () {
@@ -77,6 +81,10 @@
       if (typeof Module.ccall !== 'function' || !Module.calledRun) return 'the game has not started';
       return Module.ccall('peekaboo_call', 'string', ['string', 'string'], [op, arg === undefined ? '' : String(arg)]);
     },
+    recording() {
+      if (!recording || typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      return Module.ccall('peekaboo_recording', 'string', [], []);
+    },
     widgetText(path) {
       if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
       return Module.ccall('peekaboo_widget_text', 'string', ['string'], [path]);
@@ -121,10 +129,35 @@
   // slow the frames (for measuring); otherwise a device that cannot hold the
   // frame rate draws it at a lower one.
   const fullResolution = new URLSearchParams(location.search).get('resolution') === 'full';
+  // ?record=1 plays at the driver's fixed step and records the session as a
+  // driver script: peekaboo.recording(), and a button that saves it as a file.
+  const recording = new URLSearchParams(location.search).get('record') === '1';
+  if (recording) {
+    const save = document.createElement('a');
+    save.id = 'save-recording';
+    save.textContent = 'Save recording';
+    save.href = '#';
+    save.style.cssText =
+      'position:fixed;right:8px;top:8px;z-index:10;padding:6px 10px;border-radius:6px;' +
+      'background:#1d2433;color:#fff;font:14px sans-serif;text-decoration:none;opacity:0.85';
+    save.addEventListener('click', () => {
+      const text = peekaboo.recording();
+      if (text === null) return;
+      if (save.dataset.url) URL.revokeObjectURL(save.dataset.url);
+      save.dataset.url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+      save.href = save.dataset.url;
+      save.download = 'peekaboo-session.script';
+    });
+    document.body.appendChild(save);
+  }
+
+  const preRun = [];
+  if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
+  if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });
 
   window.Module = {
     canvas,
-    preRun: fullResolution ? [() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; }] : [],
+    preRun,
     print(text) {
       console.log(text);
     },

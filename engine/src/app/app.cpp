@@ -31,6 +31,8 @@ struct Args {
     std::uint64_t seed = 1;
     int width = 0, height = 0;  // --window WxH
     std::string report, reportOut;  // --report DIR [OUT]
+    std::string record;
+    bool hash = false;
 };
 
 void usage(const AppInfo& info, std::FILE* to) {
@@ -52,6 +54,8 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "                          (exit status 1 on any problem); reads --scenes DIR\n"
                  "  --report DIR [OUT]      write the analytics report of DIR (a data folder, or a folder of\n"
                  "                          them) as one HTML page, OUT or DIR/report.html, and exit\n"
+                 "  --record FILE           play in a window at the fixed step, writing the session as a script to replay\n"
+                 "  --hash                  print '# hash HEX' at exit, over the log's lines and the final store\n"
                  "  --help                  this text\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
@@ -77,6 +81,8 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         else if (a == "--data-dir") { if (!value(out.dataDir)) return false; }
         else if (a == "--scenes") { if (!value(out.sceneDir)) return false; }
         else if (a == "--check-scene") { if (!value(out.checkScene)) return false; }
+        else if (a == "--record") { if (!value(out.record)) return false; }
+        else if (a == "--hash") out.hash = true;
         else if (a == "--window") {
             std::string s;
             if (!value(s)) return false;
@@ -195,6 +201,12 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         usage(info, stdout);
         return 0;
     }
+    if (!args.record.empty() && (args.headless || !args.script.empty())) {
+        std::fprintf(stderr, "%s: --record records a played window session (without --headless or --script)\n\n",
+                     info.name.c_str());
+        usage(info, stderr);
+        return 2;
+    }
     if (args.headless && args.script.empty()) {
         std::fprintf(stderr, "%s: --headless needs --script FILE\n\n", info.name.c_str());
         usage(info, stderr);
@@ -209,6 +221,8 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     window.frameStats = args.frameStats;
     window.width = args.width;
     window.height = args.height;
+    window.record = args.record;
+    window.hash = args.hash;
     // A script is read and checked whole before anything else: a typo fails
     // at once, not after waiting for the data folder.
     std::vector<driver::Command> script;
@@ -245,6 +259,7 @@ int runApp(const AppInfo& info, int argc, char** argv) {
         options.screenHeight = args.height;
     }
     options.fontFile = app::fontFile();
+    options.hash = args.hash;
     driver::Driver driver(options, stdout);
     return driver.run(script);
 }

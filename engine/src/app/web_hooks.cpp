@@ -1,6 +1,7 @@
 // What the page's tests and tools read of the running game (web/shell.js wraps
 // these as peekaboo.widgetRect(path), peekaboo.widgetText(path),
-// peekaboo.adUnits(), peekaboo.buttons() and peekaboo.call(op, arg)). They read the game's
+// peekaboo.adUnits(), peekaboo.buttons(), peekaboo.call(op, arg) and
+// peekaboo.recording()). They read the game's
 // objects, so they live with the app, not with the canvas backend.
 #include <emscripten/emscripten.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/window_app.h"
+#include "driver/recorder.h"
 #include "engine/class_info.h"
 #include "engine/component.h"
 #include "engine/value.h"
@@ -137,5 +140,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_buttons() {
         out += std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
                std::to_string(r.height) + " " + e.object->path() + "\n";
     }
+    return out.c_str();
+}
+
+// The session recorded so far as a driver script (peekaboo.recording(), with
+// the page's ?record=1), the frames since the last input included; null when
+// the page does not record. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_recording() {
+    static std::string out;
+    const engine::driver::Recorder* recorder = engine::app::recordedSession();
+    if (!recorder) return nullptr;
+    out = recorder->text() + recorder->owedLines();
     return out.c_str();
 }

@@ -1,11 +1,14 @@
 #include "app/window_app.h"
 
 #include <chrono>
+#include <csignal>
+#include <stdexcept>
 
 #include "services/platform_services.h"
 #include "core/file_io.h"
 #include "audio/device_backend.h"
 #include "driver/driver.h"
+#include "driver/recorder.h"
 #include "driver/run_log.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -126,7 +129,47 @@ struct PlayedGame {
     PlatformServices services;
     Runtime runtime;
     std::unique_ptr<WindowHost> host;
+    // With recording: the script and its file.
+    std::unique_ptr<driver::Recorder> recorder;
+    files::OutFile recordFile;
 };
+
+// The page reads the recording while the game plays on after playInWindow.
+const driver::Recorder* liveRecording = nullptr;
+
+// A recorded session ended by the terminal's interrupt still finishes its
+// script: the signal only asks the frame loop to stop.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+// Starts the recording before boot; false, with the reason, when its file
+// cannot be written.
+bool startRecording(PlayedGame& game, const WindowRunOptions& options, std::string& why) {
+    if (!options.record.empty() && !game.recordFile.open(options.record, files::OutFile::Mode::Truncate, why)) {
+        why = "cannot write the recording " + options.record.string() + ": " + why;
+        return false;
+    }
+    driver::Recorder::Sink sink;
+    if (game.recordFile.isOpen())
+        sink = [&game, file = options.record](const std::string& line) {
+            std::string error;
+            // A full disk loses the file's tail, not the session.
+            if (game.recordFile.isOpen() && !game.recordFile.write(line + "\n", error)) {
+                std::fprintf(stderr, "record: cannot write %s: %s\n", file.string().c_str(), error.c_str());
+                game.recordFile.close(error);
+            }
+        };
+    game.recorder = std::make_unique<driver::Recorder>(game.runtime, std::move(sink));
+    platform::FramebufferSize size = game.backend->framebufferSize();
+    game.recorder->begin(game.services, options.seed,
+                         {"A played session, recorded in a " + std::to_string(size.width) + "x" +
+                              std::to_string(size.height) + " window.",
+                          "Replay: peekaboo --headless --script FILE --seed " + std::to_string(options.seed) +
+                              " --data-dir EMPTY_FOLDER [--hash]"});
+    game.host->setRecorder(game.recorder.get());
+    liveRecording = game.recorder.get();
+    return true;
+}
 
 std::unique_ptr<WindowBackend> makePlayBackend() {
 #ifdef __EMSCRIPTEN__
@@ -138,8 +181,11 @@ std::unique_ptr<WindowBackend> makePlayBackend() {
 
 }  // namespace
 
-int playInWindow(const WindowRunOptions& options) {
-    auto backend = makePlayBackend();
+int playInWindow(const WindowRunOptions& options) { return playInWindow(options, makePlayBackend()); }
+
+const driver::Recorder* recordedSession() { return liveRecording; }
+
+int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend> backend) {
     std::string error;
     if (!backend->open(windowConfig(options), error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -158,9 +204,23 @@ int playInWindow(const WindowRunOptions& options) {
     int status = 0;
     try {
         game->host = std::make_unique<WindowHost>(*game->backend, runtime, fontFile(), &services.device, &services.ads);
+        const bool recording = !options.record.empty() || options.recordInMemory;
+        if (recording && !startRecording(*game, options, error)) throw std::runtime_error(error);
         auto started = std::chrono::steady_clock::now();
         runtime.boot();
-        game->host->play();
+        if (recording) {
+#ifndef __EMSCRIPTEN__
+            std::signal(SIGINT, onInterrupt);
+            std::signal(SIGTERM, onInterrupt);
+#endif
+            game->host->playFixed(driver::Driver::kStep, [] { return interrupted == 0; });
+#ifndef __EMSCRIPTEN__
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+#endif
+        } else {
+            game->host->play();
+        }
 #ifdef __EMSCRIPTEN__
         // play() has handed the frames to the page: the game stays for the
         // page's life, and its store saves itself after every change.
@@ -168,10 +228,21 @@ int playInWindow(const WindowRunOptions& options) {
         return 0;
 #endif
         if (options.frameStats) reportStats(*game->host, secondsSince(started));
+        if (game->recorder) {
+            game->recorder->finish();
+            if (game->recordFile.isOpen() && !game->recordFile.close(error))
+                std::fprintf(stderr, "record: cannot write %s: %s\n", options.record.string().c_str(), error.c_str());
+            else if (!options.record.empty())
+                std::fprintf(stderr, "record: %llu frames written to %s\n",
+                             static_cast<unsigned long long>(game->recorder->frames()), options.record.string().c_str());
+        }
+        if (options.hash) game->runLog.say("hash " + driver::runHash(game->runLog, services.prefs));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         status = 1;
     }
+    if (game->host) game->host->setRecorder(nullptr);
+    liveRecording = nullptr;
     game->host.reset();
     services.prefs.save();
     services.prefs.flush();  // on disk, and any failure in the run's log
@@ -194,6 +265,7 @@ int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver:
     d.seed = options.seed;
     d.window = true;
     d.windowHost = &window;
+    d.hash = options.hash;
     d.fontFile = fontFile();
     driver::Driver driver(d, out);
     if (!window.error().empty()) {

@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "driver/script.h"
+#include "platform/window_backend.h"
+
+namespace engine::driver {
+class Recorder;
+}
 
 namespace engine::app {
 
@@ -21,6 +26,13 @@ struct WindowRunOptions {
     std::uint64_t seed = 1;
     bool frameStats = false;  // print frame rate and draw calls on stderr at exit
     int width = 0, height = 0;  // the window's size; 0: the default
+    // Print the run's fingerprint at exit, `# hash HEX`, as the driver's --hash does.
+    bool hash = false;
+    // Played runs: record the session as a driver script in this file (written
+    // line by line, never through a symlink), or only in memory (the page's
+    // recordedSession()); either way the game steps at the driver's fixed step.
+    std::filesystem::path record;
+    bool recordInMemory = false;
 };
 
 // The folder installed data lives in: PREFIX/share/peekaboo-house/.
@@ -34,6 +46,11 @@ std::filesystem::path assetDir();
 std::filesystem::path fontFile();
 
 int playInWindow(const WindowRunOptions& options);
+// The same on a backend of the caller's (tests: a null one, or a window fed
+// with synthetic input); it is opened here.
+int playInWindow(const WindowRunOptions& options, std::unique_ptr<platform::WindowBackend> backend);
+// The played session's recording while one is made, else nullptr.
+const driver::Recorder* recordedSession();
 int runScriptInWindow(const WindowRunOptions& options, const std::vector<driver::Command>& script, std::FILE* out);
 
 }  // namespace engine::app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/recorder.h"
 #include "engine/runtime.h"
 #include "engine/services/device.h"
 #include "engine/ui/pointer_router.h"
@@ -40,18 +41,23 @@ WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::file
     runtime_.system<SafeArea>().setPixelsPerCss(backend_.pixelsPerCss());
     WindowEvents events;
     events.key = [this](Key key, bool down) {
+        if (recorder_ && !recorder_->key(key, down)) return;
         if (down) runtime_.input().pressKey(key);
         else runtime_.input().releaseKey(key);
     };
     events.pointer = [this](PointerPhase phase, Vec2 p, int pointer) {
         if (adTakesPointer(phase, p)) return;
         runtime_.input().setPointer(p);
-        auto& r = runtime_.system<PointerRouter>();
-        switch (phase) {
-            case PointerPhase::Down: r.routePointerDown(p, pointer); break;
-            case PointerPhase::Move: r.routePointerMove(p, pointer); break;
-            case PointerPhase::Up: r.routePointerUp(p, pointer); break;
-        }
+        auto route = [this, phase, p, pointer] {
+            auto& r = runtime_.system<PointerRouter>();
+            switch (phase) {
+                case PointerPhase::Down: r.routePointerDown(p, pointer); break;
+                case PointerPhase::Move: r.routePointerMove(p, pointer); break;
+                case PointerPhase::Up: r.routePointerUp(p, pointer); break;
+            }
+        };
+        if (recorder_) recorder_->pointer(phase, p, pointer, route);
+        else route();
     };
     events.resized = [this](int width, int height) {
         runtime_.system<PointerRouter>().setScreenSize({static_cast<float>(width), static_cast<float>(height)});
@@ -82,8 +88,10 @@ bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
     PixelRect close = adCloseButtonRect(screen, runtime_.system<SafeArea>().pixelsPerCss());
     if (phase == PointerPhase::Down && close.contains(p)) {
         // Closing early forfeits a reward; watched through, it pays.
-        if (showing->elapsedSeconds >= showing->watchSeconds) ads_->finishShowingAd();
+        bool watched = showing->elapsedSeconds >= showing->watchSeconds;
+        if (watched) ads_->finishShowingAd();
         else ads_->closeShowingAd();
+        if (recorder_) recorder_->adEnded(watched);
     }
     // The game lies behind the ad: nothing reaches it meanwhile.
     return true;
@@ -104,6 +112,7 @@ void WindowHost::runFrame(double dt) {
     runtime_.system<SafeArea>().setPixelsPerCss(backend_.pixelsPerCss());
     drawn_ = false;
     runtime_.frame(dt);
+    if (recorder_) recorder_->frameRan();
     // Behind a full-screen ad the runtime skips its frame, render step included;
     // the window still needs a picture.
     if (!drawn_) render();
@@ -140,6 +149,36 @@ void WindowHost::play() {
     // Played frames keep the frame rate, lowering the resolution if they must.
     if (renderer_) renderer_->setHoldFrameRate(true);
     backend_.run([this] { return playFrame(); });
+}
+
+void WindowHost::playFixed(double step, std::function<bool()> goOn) {
+    nextStepDue_ = -1;
+    backend_.run([this, step, goOn = std::move(goOn)] {
+        if (goOn && !goOn()) {
+            backend_.requestClose();
+            return false;
+        }
+        return playFixedFrame(step);
+    });
+}
+
+bool WindowHost::playFixedFrame(double step) {
+    pace();
+    double now = backend_.seconds();
+    if (nextStepDue_ < 0) nextStepDue_ = now;
+    if (now < nextStepDue_ - step * 0.5) {
+        // Ahead of the game's clock: the desktop waits for it; a page cannot
+        // wait, and skips this display frame instead.
+        backend_.sleepFor(nextStepDue_ - now);
+        now = backend_.seconds();
+        if (now < nextStepDue_ - step * 0.5) return true;
+    }
+    // Behind by more than a frame's worth (a stall, a slow machine): the game
+    // goes on from now rather than rushing to catch up.
+    nextStepDue_ = std::max(nextStepDue_, now - kMaxFrameTime) + step;
+    runFrame(step);
+    if (runtime_.quitRequested()) backend_.requestClose();
+    return !runtime_.quitRequested();
 }
 
 void WindowHost::stepFrame(double step) {

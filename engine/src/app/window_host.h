@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/window_backend.h"
@@ -18,6 +19,9 @@ namespace gfx {
 class Renderer;
 struct FrameStats;
 }  // namespace gfx
+namespace driver {
+class Recorder;
+}
 }  // namespace engine
 
 namespace engine::app {
@@ -44,6 +48,18 @@ public:
     bool playFrame();
     // Plays until the window closes or the game quits.
     void play();
+    // Plays as play() does, but every frame is one fixed step of `step`
+    // seconds, as a script's frames are, at most one a step of real time (a
+    // display faster than that shows some pictures twice; a machine too slow
+    // for it plays slower than real time), and the picture keeps its
+    // resolution. A recorded session plays so, and its replay matches it.
+    // Ends too once `goOn`, asked before each frame, answers false.
+    void playFixed(double step, std::function<bool()> goOn = {});
+    // One display frame of playFixed; false once the game asked to quit.
+    bool playFixedFrame(double step);
+    // Hands every input that reaches the game, and every frame run, to the
+    // recorder (nullptr: none); it outlives the host or is unset first.
+    void setRecorder(driver::Recorder* recorder) { recorder_ = recorder; }
     // One frame of exactly `step` seconds, shown at once (scripted runs).
     void stepFrame(double step);
     // Draws what the window shows now and writes it as a PNG.
@@ -64,12 +80,14 @@ private:
     Runtime& runtime_;
     const Device* device_;
     TestAdNetwork* ads_;
+    driver::Recorder* recorder_ = nullptr;
     std::unique_ptr<gfx::Renderer> renderer_;
     // The render step added to the runtime checks this, so a runtime that
     // outlives its host never draws through a host that is gone.
     std::shared_ptr<bool> alive_;
     bool drawn_ = false;
     double lastTime_ = 0;
+    double nextStepDue_ = -1;  // playFixed: when the next step is due in real time
     int swapInterval_ = -1;
     std::uint64_t framesShown_ = 0;
 };

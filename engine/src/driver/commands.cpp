@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/scene_event.h"
+#include "engine/services/device.h"
 #include "engine/services/reward_calendar.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -161,20 +163,21 @@ void parseAds(const ScriptLine& line, Command& c) {
     }
 }
 
-// press, hold and release.
+// press, hold, release and cancel.
 void runButton(Session& session, const Command& c) {
     session.needBoot();
     Object& o = session.objectAt(c.text);
     auto* button = o.get<Button>();
     if (!button) throw DriverError(c.text + " has no button");
-    if (c.op != Op::Release && !o.activeInHierarchy()) throw DriverError(c.text + " is not active");
+    if (c.op != Op::Release && c.op != Op::Cancel && !o.activeInHierarchy()) throw DriverError(c.text + " is not active");
     if (c.op == Op::Press) {
         button->click();
     } else if (c.op == Op::Hold) {
         button->pointerDown();
     } else {
         if (!button->held()) throw DriverError(c.text + " is not held");
-        button->pointerUp();
+        if (c.op == Op::Cancel) button->pointerUpOutside();
+        else button->pointerUp();
     }
 }
 
@@ -513,6 +516,66 @@ void runPlayRandomly(Session& s, const Command& c) {
     player.play(std::llround(c.number * 60.0));
 }
 
+// `date YYYY-MM-DD`: a real calendar day from 1970 to 9999, four, two and two
+// digits, kept as days since 1970-01-01.
+void parseDate(const ScriptLine& line, Command& c) {
+    line.need(2);
+    const std::string& w = line[1];
+    auto digits = [&](std::size_t from, std::size_t n, unsigned& out) {
+        out = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(w[i]))) return false;
+            out = out * 10 + static_cast<unsigned>(w[i] - '0');
+        }
+        return true;
+    };
+    unsigned y = 0, m = 0, d = 0;
+    bool ok = w.size() == 10 && w[4] == '-' && w[7] == '-' && digits(0, 4, y) && digits(5, 2, m) && digits(8, 2, d);
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(y)}, std::chrono::month{m},
+                                           std::chrono::day{d}};
+    if (!ok || !date.ok() || y < 1970) line.fail("date takes a calendar day as YYYY-MM-DD (1970 on), found \"" + w + "\"");
+    c.number = static_cast<double>(std::chrono::sys_days{date}.time_since_epoch().count());
+}
+
+void runDate(Session& s, const Command& c) {
+    s.services().device.setToday(std::chrono::year_month_day{
+        std::chrono::sys_days{std::chrono::days{static_cast<int>(c.number)}}});
+}
+
+void parseSeed(const ScriptLine& line, Command& c) {
+    line.need(2);
+    const std::string& w = line[1];
+    std::uint64_t seed = 0;
+    auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), seed);
+    if (ec != std::errc() || ptr != w.data() + w.size()) line.fail("seed takes a whole number, found \"" + w + "\"");
+    c.text = std::to_string(seed);
+}
+
+// A recording replays only with the seed it was played with: any other would
+// let the babies hide elsewhere and the inputs miss, so the run stops here.
+void runSeed(Session& s, const Command& c) {
+    std::string ours = std::to_string(s.options().seed);
+    if (ours != c.text)
+        throw DriverError("the script was recorded with seed " + c.text + ", this run has seed " + ours +
+                          " (run it with --seed " + c.text + ")");
+}
+
+void parseSlider(const ScriptLine& line, Command& c) {
+    line.need(3);
+    c.text = line[1];
+    if (!line.number(2, c.number)) line.fail("slider takes a value, found \"" + line[2] + "\"");
+}
+
+// As a drag to that value: the slider's value changes and its event fires.
+void runSlider(Session& s, const Command& c) {
+    s.needBoot();
+    Object& o = s.objectAt(c.text);
+    auto* slider = o.get<Slider>();
+    if (!slider) throw DriverError(c.text + " has no slider");
+    if (!slider->canReceive()) throw DriverError(c.text + " is not active or not interactable");
+    slider->setValue(static_cast<float>(c.number));
+}
+
 // --- The table ---------------------------------------------------------------
 
 constexpr CommandEntry kCommands[] = {
@@ -722,13 +785,22 @@ constexpr CommandEntry kCommands[] = {
      runSounds},
     {Op::Count, "count", "count PATH", "print how many active objects match PATH, where a * segment is any name",
      parseCount, runCount},
+    {Op::Date, "date", "date YYYY-MM-DD", "the date the device's calendar shows from now on (the daily rewards read it)",
+     parseDate, runDate},
+    {Op::Seed, "seed", "seed N", "stop unless the run's --seed is N (the seed the script was recorded with)", parseSeed,
+     runSeed},
+    {Op::Cancel, "cancel", "cancel PATH", "release a held button with the pointer off it: no click", onePath,
+     runButton},
+    {Op::Touch, "touch", "touch", "a finger touches the screen (touch controls show), as at the first tap", noWords,
+     [](Session& s, const Command&) { s.runtime().input().noteTouch(); }},
+    {Op::Slider, "slider", "slider PATH VALUE", "drag the slider to VALUE", parseSlider, runSlider},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Count) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Slider) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

@@ -56,6 +56,8 @@ Session::~Session() {
 
 void Session::say(const std::string& line) { runLog_.say(line); }
 
+std::string Session::hash() const { return runHash(runLog_, services_->prefs); }
+
 void Session::needBoot() const {
     if (!booted) throw DriverError("the game has not booted yet (add a boot line first)");
 }
@@ -130,6 +132,7 @@ int Driver::run(const std::vector<Command>& script) {
             execute(c);
         } catch (const std::exception& e) {
             std::fprintf(out_, "# error: script line %d: %s\n", c.line, e.what());
+            if (session_->options().hash) session_->say("hash " + session_->hash());
             std::fflush(out_);
             return 1;
         }
@@ -146,6 +149,7 @@ int Driver::run(const std::vector<Command>& script) {
                       took > 0 ? played / took : 0.0);
         session_->say(line);
     }
+    if (session_->options().hash) session_->say("hash " + session_->hash());
     std::fflush(out_);
     return 0;
 }

@@ -51,6 +51,8 @@ struct DriverOptions {
     int screenWidth = 1280, screenHeight = 720;
     // The font the `widgets` dump measures text with; none: no ink boxes.
     std::filesystem::path fontFile;
+    // Print the run's fingerprint at the end, `# hash HEX` (see runHash).
+    bool hash = false;
 };
 
 class Driver {

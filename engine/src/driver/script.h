@@ -47,6 +47,11 @@ enum class Op {
     Inspect,        // text: path, text2: component or object key (may be empty), hasArg and words[0]: field
     Sounds,
     Count,          // text: the path pattern
+    Date,           // number: days since 1970-01-01 the device's calendar shows
+    Seed,           // text: the seed the script was recorded with
+    Cancel,         // text: path (a held button released away from it)
+    Touch,
+    Slider,         // text: path, number: value
 };
 
 struct Command {

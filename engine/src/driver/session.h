@@ -34,6 +34,8 @@ public:
 
     // An answer of the driver: "# line" on the output and in last-run.log.
     void say(const std::string& line);
+    // The run's fingerprint so far (runHash): the log's lines and the store.
+    std::string hash() const;
     void needBoot() const;
     void runFrames(long long count);
     Object& objectAt(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "core/file_io.h"
 #include "engine/log.h"
+#include "engine/services/daily_calendar.h"
 
 #ifdef __EMSCRIPTEN__
 #include "platform/web_storage.h"
@@ -66,6 +67,10 @@ Device::Device(std::filesystem::path dataDir) {
     if (!out.open(file, files::OutFile::Mode::Truncate, why) || !out.write(id_ + "\n", why) || !out.close(why))
         log::error("cannot keep the device identifier in " + file.string() + " (" + why + "); a new one is made each run");
 #endif
+}
+
+std::chrono::year_month_day Device::today() const {
+    return fixedToday_ ? *fixedToday_ : DailyCalendar::localToday();
 }
 
 void Device::setQualityLevel(int level) {

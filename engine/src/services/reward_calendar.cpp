@@ -1,6 +1,7 @@
 #include "engine/services/reward_calendar.h"
 
 #include "engine/runtime.h"
+#include "engine/services/device.h"
 
 namespace engine {
 
@@ -14,7 +15,11 @@ RewardCalendar::~RewardCalendar() = default;
 
 DailyCalendar& RewardCalendar::calendar() {
     if (!calendar_) {
-        calendar_ = std::make_unique<DailyCalendar>(Runtime::current().prefs());
+        Runtime& rt = Runtime::current();
+        // The device's date, which a script or a recording may have fixed.
+        DailyCalendar::DateSource today;
+        if (const Device* device = rt.services().device) today = [device] { return device->today(); };
+        calendar_ = std::make_unique<DailyCalendar>(rt.prefs(), std::move(today));
         std::vector<DailyReward> days;
         for (const auto& r : rewards) days.push_back({r.unit, r.amount});
         calendar_->setRewards(std::move(days));

@@ -38,6 +38,7 @@ float usableDeadZone(float dz) { return dz > 0 && dz < 0.95f ? dz : (dz >= 0.95f
 
 Vec2 ThumbStick::value() const {
     if (!held_ || !object().activeInHierarchy()) return {};
+    if (scriptHeld_) return scripted_;
     float dz = usableDeadZone(deadZone);
     float len = length(knob_);
     if (len <= dz) return {};
@@ -56,6 +57,7 @@ bool ThumbStick::canReceive() const { return interactable && shown(); }
 void ThumbStick::pointerDown(int pointer, Vec2 p, const UiPlacement& at) {
     if (!canReceive() || held_) return;
     held_ = true;
+    scriptHeld_ = false;
     pointer_ = pointer;
     pointerMove(pointer, p, at);
 }
@@ -74,7 +76,11 @@ void ThumbStick::pointerUp(int pointer) {
 }
 
 void ThumbStick::holdAt(Vec2 v) {
-    v = withinCircle(v);
+    float given = length(v);
+    if (!std::isfinite(given)) v = {};
+    // Past the rim by more than rounding: held at the rim. A value read off a
+    // stick held at its rim may lie a hair past it, and is kept as it is.
+    else if (given > 1 + 1e-6f) v = v * (1 / given);
     float len = length(v);
     if (len == 0) return release();
     held_ = true;
@@ -82,10 +88,13 @@ void ThumbStick::holdAt(Vec2 v) {
     // The knob goes where a finger would put it to read v through the dead zone.
     float dz = usableDeadZone(deadZone);
     setKnob(v * ((dz + len * (1 - dz)) / len));
+    scripted_ = v;
+    scriptHeld_ = true;
 }
 
 void ThumbStick::release() {
     held_ = false;
+    scriptHeld_ = false;
     pointer_ = kNoPointer;
     setKnob({});
 }

@@ -89,3 +89,27 @@ TEST(Script, ErrorsQuoteTheCommandsUsage) {
         }
     }
 }
+
+TEST(Script, ReadsTheLinesARecordingWrites) {
+    auto s = parseScript("seed 18446744073709551615\ndate 2024-02-29\nboot\ntouch\ncancel A/B\nslider A/Volume 0.25\n");
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[0].op, Op::Seed);
+    EXPECT_EQ(s[0].text, "18446744073709551615");
+    EXPECT_EQ(s[1].op, Op::Date);
+    EXPECT_EQ(s[1].number, 19782);  // days from 1970-01-01
+    EXPECT_EQ(s[3].op, Op::Touch);
+    EXPECT_EQ(s[4].op, Op::Cancel);
+    EXPECT_EQ(s[5].number, 0.25);
+    // Not a day, not a seed, a slider without its value: each names its line.
+    for (const char* bad : {"boot\ndate 2025-02-29\n", "boot\ndate 1969-12-31\n", "boot\ndate 2025-1-05\n",
+                            "boot\ndate 2025-01-05x\n", "boot\nseed -1\n", "boot\nseed 18446744073709551616\n",
+                            "boot\nslider A/Volume\n", "boot\nslider A/Volume loud\n", "boot\ntouch now\n",
+                            "boot\ncancel\n"}) {
+        try {
+            parseScript(bad);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, 2) << bad;
+        }
+    }
+}

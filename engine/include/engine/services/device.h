@@ -3,7 +3,9 @@
 // answers are scriptable stand-ins; a platform adapter can report real ones.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +46,13 @@ public:
 
     const std::string& uniqueIdentifier() const { return id_; }
 
+    // The date the device's calendar shows (local time), as the daily reward
+    // calendar reads it. A script or a recorded session fixes it, so a replay
+    // on another day claims the same rewards.
+    std::chrono::year_month_day today() const;
+    void setToday(std::chrono::year_month_day date) { fixedToday_ = date; }
+    bool todayFixed() const { return fixedToday_.has_value(); }
+
     int sleepTimeout() const { return sleepTimeout_; }
     void setSleepTimeout(int t) { sleepTimeout_ = t; }
     int targetFrameRate() const { return targetFrameRate_; }
@@ -74,6 +83,7 @@ private:
     int vSyncCount_ = 1;
     int quality_ = 3;
     std::vector<std::string> opened_;
+    std::optional<std::chrono::year_month_day> fixedToday_;
     std::function<void(const std::string&)> opener_;
 };
 

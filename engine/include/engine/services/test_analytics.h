@@ -63,6 +63,7 @@ public:
     // --- Script controls.
     // Outcome of every later dependency check (default: available).
     void setDependencyStatus(DependencyStatus status) { dependencyStatus_ = status; }
+    DependencyStatus dependencyStatus() const { return dependencyStatus_; }
     // Outcome of every later asynchronous request (messaging, app instance
     // id) until changed; a failure without errors gets one generic error.
     void setRequestOutcome(RequestOutcome outcome, std::vector<ServiceError> errors = {});

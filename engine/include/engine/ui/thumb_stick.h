@@ -66,8 +66,9 @@ public:
     void pointerMove(int pointer, Vec2 p, const UiPlacement& at);
     void pointerUp(int pointer);
 
-    // Scripts and tests: held so that value() reads v (a v beyond the circle is
-    // held at its rim); a zero v lets go.
+    // Scripts and tests: held so that value() reads exactly v (a v beyond the
+    // circle is held at its rim), bit for bit, so that a recorded session's
+    // stick replays as it was played; a zero v lets go.
     void holdAt(Vec2 v);
     void release();
 
@@ -80,6 +81,10 @@ private:
     void showVisuals();
 
     Vec2 knob_{};  // the knob's place, within the unit circle, before the dead zone
+    // What value() reads while a script holds the stick (holdAt): the knob's
+    // place read back through the dead zone may round a step away from it.
+    Vec2 scripted_{};
+    bool scriptHeld_ = false;
     int pointer_ = kNoPointer;
     bool held_ = false;
 };

@@ -1,0 +1,76 @@
+# A played session and its headless replay give the same log and the same hash.
+# Plays two sessions on one data folder with session_bot (the second starts on
+# the store the first left), records each, replays each headless on an empty
+# folder and compares the log lines and the `# hash` line of the two.
+#   -DBOT=exe -DPEEKABOO=exe -DSCENES=dir -DWORK=dir -DSECONDS=n [-DXVFB_RUN=xvfb-run -DWINDOW=ON]
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(launch)
+set(window)
+if(WINDOW)
+  set(launch ${XVFB_RUN} -a -s "-screen 0 1400x900x24")
+  set(window --window)
+endif()
+math(EXPR second_seconds "${SECONDS} / 3 + 1")
+
+function(log_lines text out)
+  string(REGEX MATCHALL "\\[[^\n]*\n" lines "${text}")
+  string(REPLACE ";" "" joined "${lines}")
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
+foreach(session 1 2)
+  if(session EQUAL 1)
+    set(length ${SECONDS})
+  else()
+    set(length ${second_seconds})
+  endif()
+  set(record ${WORK}/session${session}.script)
+  execute_process(COMMAND ${launch} ${BOT} ${window} --data-dir ${WORK}/played --record ${record}
+                    --seconds ${length} --bot-seed ${session} --scenes ${SCENES}
+                  OUTPUT_VARIABLE played ERROR_VARIABLE played_err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "session ${session}: the bot exited with ${rc}\n${played_err}")
+  endif()
+  execute_process(COMMAND ${PEEKABOO} --headless --script ${record} --seed 1 --data-dir ${WORK}/replayed${session}
+                    --scenes ${SCENES} --hash
+                  OUTPUT_VARIABLE replayed RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "session ${session}: the replay exited with ${rc}\n${replayed}")
+  endif()
+  string(REGEX MATCH "# hash [0-9a-f]+" played_hash "${played}")
+  string(REGEX MATCH "# hash [0-9a-f]+" replayed_hash "${replayed}")
+  log_lines("${played}" played_log)
+  log_lines("${replayed}" replayed_log)
+  if(NOT played_log STREQUAL replayed_log)
+    file(WRITE ${WORK}/played${session}.log "${played_log}")
+    file(WRITE ${WORK}/replayed${session}.log "${replayed_log}")
+    message(FATAL_ERROR "session ${session}: the replay's log differs (see ${WORK}/played${session}.log and replayed${session}.log)")
+  endif()
+  if(played_hash STREQUAL "" OR NOT played_hash STREQUAL replayed_hash)
+    message(FATAL_ERROR "session ${session}: hash '${played_hash}' played, '${replayed_hash}' replayed")
+  endif()
+  # The first session pressed, held keys and steered the stick; the second
+  # is short, a start on an old store.
+  file(READ ${record} script)
+  set(kinds "\nframes " "\npress ")
+  if(session EQUAL 1)
+    list(APPEND kinds "\nhold " "\nrelease " "\nkeys " "\nstick ")
+  endif()
+  foreach(kind ${kinds})
+    string(FIND "${script}" "${kind}" at)
+    if(at LESS 0)
+      string(STRIP "${kind}" name)
+      message(FATAL_ERROR "session ${session}: the recording has no ${name} line")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "\\[ *[0-9]+\\.[0-9]+\\] " stamped "${played}")
+  list(LENGTH stamped count)
+  message(STATUS "session ${session}: ${length} s played, ${count} log lines, '${played_hash}' played and replayed")
+endforeach()
+# The second session started on the first one's store, which its recording carries.
+file(READ ${WORK}/session2.script second)
+string(FIND "${second}" "\npref int " at)
+if(at LESS 0)
+  message(FATAL_ERROR "the second recording does not carry the store it started on")
+endif()
