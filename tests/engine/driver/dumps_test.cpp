@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "driver/driver.h"
-#include "driver/inspect.h"
+#include "driver/state_dump.h"
 #include "driver/script.h"
 #include "support/test_runtime.h"
 

@@ -17,8 +17,8 @@ class Runtime;
 namespace engine::driver {
 
 // inspect PATH [COMPONENT[.FIELD]] (or PATH KEY for one of the object's own).
-void parseInspect(const ScriptLine& line, Command& c);
-void runInspect(Session& session, const Command& c);
+void parseObjectDump(const ScriptLine& line, Command& c);
+void runObjectDump(Session& session, const Command& c);
 
 void runSounds(Session& session, const Command& c);
 

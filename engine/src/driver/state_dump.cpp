@@ -1,4 +1,4 @@
-#include "driver/inspect.h"
+#include "driver/state_dump.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,7 +122,7 @@ std::vector<std::string> fieldNames(const ClassInfo& type) {
 
 }  // namespace
 
-void parseInspect(const ScriptLine& line, Command& c) {
+void parseObjectDump(const ScriptLine& line, Command& c) {
     if (line.size() != 2 && line.size() != 3) line.failUsage();
     c.text = line[1];
     if (line.size() == 2) return;
@@ -137,7 +137,7 @@ void parseInspect(const ScriptLine& line, Command& c) {
         line.fail("inspect names COMPONENT or COMPONENT.FIELD after the path, found \"" + what + "\"");
 }
 
-void runInspect(Session& session, const Command& c) {
+void runObjectDump(Session& session, const Command& c) {
     session.needBoot();
     Runtime& rt = session.runtime();
     Object& o = session.objectAt(c.text);
