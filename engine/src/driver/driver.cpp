@@ -5,31 +5,13 @@
 
 #include "driver/commands.h"
 #include "driver/session.h"
+#include "engine/scene_event.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/ui/pointer_router.h"
 #include "render/gl/font_atlas.h"
 
 namespace engine::driver {
-namespace {
-
-// Every object of the scene, parents before children. A full level holds
-// thousands of objects and a script looks through them at every call, so the
-// walk is a plain loop over an explicit stack.
-template <class Visit>
-void forEachObject(const Scene& scene, Visit&& visit) {
-    std::vector<Object*> stack;
-    for (std::size_t i = scene.rootCount(); i-- > 0;) stack.push_back(scene.root(i));
-    while (!stack.empty()) {
-        Object* o = stack.back();
-        stack.pop_back();
-        visit(*o);
-        for (std::size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
-    }
-}
-
-}  // namespace
-
 Session::Session(DriverOptions options, std::FILE* out)
     : options_(std::move(options)), runLog_(options_.dataDir, out, false) {
     services_ = std::make_unique<PlatformServices>(options_.dataDir, options_.seed);
@@ -99,21 +81,10 @@ Object& Session::objectAt(const std::string& path) {
 }
 
 Component& Session::theOne(const ClassInfo& type, const std::function<std::string(std::size_t found)>& wrongCount) {
-    Component* first = nullptr;
     std::size_t found = 0;
-    for (Scene* s : {runtime_->activeScene(), &runtime_->persistentScene()}) {
-        if (!s) continue;
-        forEachObject(*s, [&](Object& o) {
-            for (std::size_t i = 0; i < o.componentCount(); ++i) {
-                Component* c = o.component(i);
-                if (!c->alive() || !c->classInfo().isA(type)) continue;
-                if (!first) first = c;
-                ++found;
-            }
-        });
-    }
-    if (found != 1) throw DriverError(wrongCount(found) + " in the loaded scenes");
-    return *first;
+    Component* only = findOnlyInstance(type, found);
+    if (!only) throw DriverError(wrongCount(found) + " in the loaded scenes");
+    return *only;
 }
 
 Driver::Driver(DriverOptions options, std::FILE* out)
