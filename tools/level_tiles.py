@@ -4,7 +4,8 @@ hide-and-seek level, each with a small floor plan of its level drawn from
 rectangles: the house's rooms, walls and big furniture (scenes/GamePlay/house.scene),
 then the level's own shut doors and hiding places and a dot per baby
 (scenes/GamePlay/level<N>.scene). Every hiding place is drawn alike, so the plan
-never tells where a baby is. Run it again after a level or the house changes:
+never tells where a baby is. The tile's star row shows the best stars of its own
+level index. Run it again after a level or the house changes:
 
     python3 tools/level_tiles.py            # from the repository's root
     python3 tools/level_tiles.py --check    # exit 1 when a tile is out of date
@@ -144,6 +145,11 @@ def tile(index, template):
     plan = {"name": "Plan", "components": [{"class": "RectLayout", "size": [PLAN_W, PLAN_H]}],
             "children": house_parts() + level_parts(index)}
     icon["children"] = [plan] + icon.get("children", [])
+    stars = prefab["children"][6]
+    assert stars["name"] == "Stars"
+    for c in stars["components"]:
+        if c["class"] == "StarRow":
+            c["level"] = index
     return prefab
 
 

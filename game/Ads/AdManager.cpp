@@ -84,6 +84,16 @@ void AdManager::Applovin_Show_AppOpen_Ad() {
     guard("Applovin_Show_AppOpen_Ad", [&] { VostleAdManager->ShowAppOpenAd(); });
 }
 
+bool AdManager::Applovin_Rewarded_Ad_Ready() {
+    bool ready = false;
+    guard("Applovin_Rewarded_Ad_Ready", [&] { ready = VostleAdManager->IsRewardedAdReady(); });
+    return ready;
+}
+
+void AdManager::Applovin_Show_No_Video_Popup() {
+    guard("Applovin_Show_No_Video_Popup", [&] { No_Video_Ad_Popup(); });
+}
+
 void AdManager::Reward_For_Applovin_Rewarded_AD(RewardCallback callback) {
     guard("Reward_For_Applovin_Rewarded_AD", [&] {
         engine::log::line(kRewardLine);
@@ -144,6 +154,7 @@ ENGINE_REGISTER(AdManager, engine::Behaviour) {
     c.op("Applovin_Show_MREC_Ad", &AdManager::Applovin_Show_MREC_Ad);
     c.op("Applovin_Hide_MREC_Ad", &AdManager::Applovin_Hide_MREC_Ad);
     c.op("Applovin_Show_AppOpen_Ad", &AdManager::Applovin_Show_AppOpen_Ad);
+    c.op("Applovin_Show_No_Video_Popup", &AdManager::Applovin_Show_No_Video_Popup);
     c.op("Reward_For_Applovin_Rewarded_AD_Skipped", &AdManager::Reward_For_Applovin_Rewarded_AD_Skipped);
     c.op("Reward_For_Applovin_Rewarded_AD_Failed", &AdManager::Reward_For_Applovin_Rewarded_AD_Failed);
     c.op("Reward_For_Applovin_Rewarded_Intertial_AD", &AdManager::Reward_For_Applovin_Rewarded_Intertial_AD);

@@ -43,6 +43,13 @@ public:
     void Applovin_Hide_MREC_Ad();
     void Applovin_Show_AppOpen_Ad();
 
+    // Whether a rewarded ad is loaded and would show now; false when the
+    // integration cannot tell (the failure is logged as the guard does).
+    bool Applovin_Rewarded_Ad_Ready();
+    // The "NoVideo" popup, for a rewarded button that found no ad ready and
+    // says so rather than doing nothing.
+    void Applovin_Show_No_Video_Popup();
+
     // Outcomes of a rewarded ad, reported by the integration.
     void Reward_For_Applovin_Rewarded_AD(RewardCallback callback);
     void Reward_For_Applovin_Rewarded_AD_Skipped();

@@ -128,9 +128,11 @@ void VostleAdManager::OnRewardedLoadFailed() {
     invokeLater("LoadRewardedAd", RetryDelay(bump(Rewarded_retryAttempt)));
 }
 
+bool VostleAdManager::IsRewardedAdReady() const { return sdk().isRewardedReady(Ids->Applovin_Rewarded_adUnitId); }
+
 void VostleAdManager::ShowRewardedAd(RewardCallback callback) {
+    if (!IsRewardedAdReady()) return;
     const std::string& unit = Ids->Applovin_Rewarded_adUnitId;
-    if (!sdk().isRewardedReady(unit)) return;
     sdk().showRewarded(unit);
     Actionreward = std::move(callback);
     AdManager->Applovin_Hide_MREC_Ad();

@@ -49,6 +49,8 @@ public:
 
     void ShowIntertitialAd();
     void ShowRewardedAd(RewardCallback callback);
+    // The loaded check ShowRewardedAd makes, for a caller that tells the player.
+    bool IsRewardedAdReady() const;
     void Show_MainMenu_BannerAd();
     void Hide_MainMenu_BannerAd();
     void Show_GamePlay_BannerAd();

@@ -12,6 +12,7 @@ engine::PrefStore& store() { return engine::Runtime::current().prefs(); }
 }  // namespace
 
 std::string CurrentGun(int index) { return "CurrentGun" + std::to_string(index); }
+std::string LevelStars(int level) { return "LevelStars" + std::to_string(level); }
 
 int read(IntKey key) { return store().getInt(key.name); }
 void write(IntKey key, int value) { store().setInt(key.name, value); }

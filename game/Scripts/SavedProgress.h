@@ -44,6 +44,10 @@ inline constexpr FloatKey gunsFiller{"gunsFiller"};
 // Ownership flag of one character: "CurrentGun" and the index in plain decimal
 // ("CurrentGun0", "CurrentGun5"); 1 means owned.
 std::string CurrentGun(int index);
+// The best stars won on one level: "LevelStars" and the level index in plain
+// decimal ("LevelStars0" for the first level); 0 never won, else 1 to 3. Only
+// ever raised.
+std::string LevelStars(int level);
 
 int read(IntKey key);
 void write(IntKey key, int value);

@@ -11,6 +11,7 @@
 #include "Ads/AdManager.h"
 #include "Scripts/CoinWallet.h"
 #include "Scripts/GameplayUseButton.h"
+#include "Scripts/LevelStars.h"
 #include "Scripts/LoadingBar.h"
 #include "Scripts/SavedProgress.h"
 #include "Scripts/Tamsel_LevelConfig.h"
@@ -99,6 +100,8 @@ ENGINE_REGISTER(Tamsel_GameplayManager, engine::Behaviour) {
     c.field("AdWAitPanel", &Tamsel_GameplayManager::AdWAitPanel);
     c.field("Task", &Tamsel_GameplayManager::Task);
     c.field("test", &Tamsel_GameplayManager::test);
+    c.field("wrongGuesses", &Tamsel_GameplayManager::wrongGuesses);
+    c.field("starsWon", &Tamsel_GameplayManager::starsWon);
     c.op("OnStart", &Tamsel_GameplayManager::OnStart);
     c.op("SpawnPlayer", &Tamsel_GameplayManager::SpawnPlayer);
     c.op("ObjectiveOkBtn", &Tamsel_GameplayManager::ObjectiveOkBtn);
@@ -195,6 +198,7 @@ void Tamsel_GameplayManager::hideAndSeekBranch() {
 }
 
 void Tamsel_GameplayManager::miniGameBranch() {
+    raceSession_ = true;
     essentials.Environment->setActive(false);
     switch (saved::read(saved::gameID)) {
         case 0:
@@ -388,6 +392,7 @@ void Tamsel_GameplayManager::LevelCompCheck() {
     if (matches != 0) return;
 
     ++e.failedTurns;
+    wrongGuesses = saved::addSaturated(wrongGuesses, 1);
     texts.truns->text = ratio(e.failedTurns, e.totalFailTurns);
     startRoutine(waitFailCam());
     engine::Object& markerParent = playerMarkerParent();
@@ -482,6 +487,11 @@ void Tamsel_GameplayManager::LevelComplete() {
     if (unlocked == e.SelectedLevel + 1 && unlocked < static_cast<int>(e.Levels.size())) {
         engine::log::line("unlock");
         saved::write(saved::TotalLevelUnlocked, unlocked + 1);
+    }
+    // Stars are a level's: a won race earns none and keeps none.
+    if (!raceSession_) {
+        starsWon = stars::forWrongGuesses(wrongGuesses);
+        stars::keepBest(e.SelectedLevel, starsWon);
     }
     sounds().playLevelCompleteSound(1);
     Show_Intertial_Ad();

@@ -116,6 +116,11 @@ public:
     engine::Ref<engine::Object> AdWAitPanel;
     engine::Ref<engine::Object> Task;
     bool test = false;
+    // Wrong guesses of the whole play of the level: unlike failedTurns, a
+    // revive does not clear them. They set the stars of a win.
+    int wrongGuesses = 0;
+    // Stars this session's win earned; 0 until a level is won, and for a race.
+    int starsWon = 0;
 
     void onCreate() override;
     void onStart() override;
@@ -178,5 +183,6 @@ private:
     engine::Routine waitnext();
     engine::Routine LoadScene(std::string scene);
 
+    bool raceSession_ = false;  // the scene start ran the mini-game branch
     ScreenAds ads{ScreenAds::Banner::GamePlay};
 };

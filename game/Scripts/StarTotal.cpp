@@ -1,0 +1,25 @@
+#include "Scripts/StarTotal.h"
+
+#include "Scripts/LevelStars.h"
+#include "Scripts/Tamsel_MainMenuManager.h"
+
+ENGINE_REGISTER(StarTotal, engine::Behaviour) {
+    c.field("label", &StarTotal::label);
+    c.field("levelCount", &StarTotal::levelCount);
+}
+
+void StarTotal::onEnable() { apply(); }
+
+void StarTotal::onFrame() { apply(); }
+
+int StarTotal::levels() const {
+    if (levelCount > 0) return levelCount;
+    const Tamsel_MainMenuManager* menu = Tamsel_MainMenuManager::Instance.get();
+    return menu ? static_cast<int>(menu->levelSelectionData.Levels.size()) : 0;
+}
+
+void StarTotal::apply() {
+    const int count = levels();
+    const std::string text = std::to_string(stars::total(count)) + "/" + std::to_string(count * stars::kPerLevel);
+    if (label && label->text != text) label->text = text;
+}
