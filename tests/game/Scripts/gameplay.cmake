@@ -8,6 +8,7 @@ peekaboo_tests(gameplay_tests
   gameplay_bot_test.cpp
   gameplay_scene_test.cpp
   CoinFlight_test.cpp
+  LevelStars_test.cpp
 )
 target_compile_definitions(gameplay_tests PRIVATE PEEKABOO_GAME_SCENES="${PROJECT_SOURCE_DIR}/scenes")
 
@@ -17,3 +18,16 @@ game_script(gameplay_revive gameplay_revive.script gameplay_revive.expected 0)
 game_script(gameplay_rotation gameplay_rotation.script gameplay_rotation.expected 0)
 game_script(gameplay_multiplier gameplay_multiplier.script gameplay_multiplier.expected 0)
 game_script(gameplay_feedback gameplay_feedback.script gameplay_feedback.expected 0)
+
+# The hint: the camera's intro again for a rewarded ad, and nothing without one.
+game_script(hint_replay hint_replay.script hint_replay.expected 0)
+
+# Stars per level, and the same data folder read again by a second run.
+game_script(stars_best stars_best.script stars_best.expected 0)
+add_test(NAME game.stars_kept
+         COMMAND ${CMAKE_COMMAND}
+           "-DCOMMAND=$<TARGET_FILE:peekaboo>;--headless;--script;${CMAKE_CURRENT_SOURCE_DIR}/stars_kept.script;--data-dir;${CMAKE_CURRENT_BINARY_DIR}/game-data/stars_best;--scenes;${PROJECT_SOURCE_DIR}/scenes"
+           -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/stars_kept.expected -DEXIT=0
+           -P ${PROJECT_SOURCE_DIR}/tests/engine/driver/run_script.cmake)
+set_tests_properties(game.stars_best PROPERTIES FIXTURES_SETUP stars_data)
+set_tests_properties(game.stars_kept PROPERTIES FIXTURES_REQUIRED stars_data)
