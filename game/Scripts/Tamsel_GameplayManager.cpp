@@ -476,6 +476,9 @@ engine::Routine Tamsel_GameplayManager::Comp_Fail(bool temp) {
 
 void Tamsel_GameplayManager::LevelComplete() {
     Essentials& e = essentials;
+    // Stars are a level's: a won race earns none and keeps none. Known before
+    // the panel shows, so its first frame draws them.
+    if (!raceSession_) starsWon = stars::forWrongGuesses(wrongGuesses);
     sounds().laugh->stop();
     sounds().clapping->stop();
     gameplayPanels.CompletePanel->setActive(true);
@@ -488,11 +491,7 @@ void Tamsel_GameplayManager::LevelComplete() {
         engine::log::line("unlock");
         saved::write(saved::TotalLevelUnlocked, unlocked + 1);
     }
-    // Stars are a level's: a won race earns none and keeps none.
-    if (!raceSession_) {
-        starsWon = stars::forWrongGuesses(wrongGuesses);
-        stars::keepBest(e.SelectedLevel, starsWon);
-    }
+    if (!raceSession_) stars::keepBest(e.SelectedLevel, starsWon);
     sounds().playLevelCompleteSound(1);
     Show_Intertial_Ad();
     Show_MREC_Ad();
