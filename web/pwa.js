@@ -80,31 +80,13 @@
   // --- Touches are the game's: no zoom, no pull-to-refresh -------------------
 
   // touch-action and overscroll-behavior (style.css) keep Chromium and
-  // Firefox from zooming or refreshing; Safari also needs its own gesture
-  // events and double taps turned down.
+  // Firefox from zooming or refreshing, and the game's touch handlers turn
+  // down every touch's default on the canvas; Safari also zooms on its own
+  // gesture events and on a double click.
   for (const type of ['gesturestart', 'gesturechange', 'gestureend']) {
     document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
   }
   canvas.addEventListener('dblclick', (e) => e.preventDefault());
-  canvas.addEventListener(
-    'touchmove',
-    (e) => {
-      if (e.touches.length > 1) e.preventDefault();
-    },
-    { passive: false },
-  );
-  let lastTouchEnd = 0;
-  canvas.addEventListener(
-    'touchend',
-    (e) => {
-      // A second tap within this is a double tap, which Safari zooms on; the
-      // game sees both taps all the same (its touch callbacks ran already).
-      const now = e.timeStamp;
-      if (now - lastTouchEnd < 350) e.preventDefault();
-      lastTouchEnd = now;
-    },
-    { passive: false },
-  );
 
   // --- Progress: export and import -------------------------------------------
 

@@ -3,7 +3,11 @@
 // sound) after saving the store, and pinch zoom stays off the canvas.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { GamePage, paths, usePageAndBrowser } from './lib.mjs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { GamePage, chromiumArgs, paths, usePageAndBrowser } from './lib.mjs';
 
 const env = usePageAndBrowser();
 const view = { viewport: { width: 1280, height: 720 } };
@@ -23,7 +27,16 @@ function pngSize(bytes) {
 }
 
 test('Chromium reads the manifest without errors and finds the page installable', { timeout: 90000 }, async () => {
-  const game = await GamePage.open(env.browser, env.server.url, { context: view });
+  // A browser profile of its own: Chromium installs nothing from an
+  // incognito one, which every context of a launched browser is.
+  const profile = await mkdtemp(path.join(tmpdir(), 'peekaboo-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.PEEKABOO_CHROMIUM || '/usr/bin/chromium',
+    args: chromiumArgs,
+    ...view,
+  });
+  const game = new GamePage(context, context.pages()[0] || (await context.newPage()));
+  await game.page.goto(env.server.url + 'index.html');
   try {
     await workerReady(game);
     const cdp = await game.context.newCDPSession(game.page);
@@ -44,7 +57,8 @@ test('Chromium reads the manifest without errors and finds the page installable'
     }
     assert.ok(doc.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
   } finally {
-    await game.close();
+    await context.close();
+    await rm(profile, { recursive: true, force: true });
   }
 });
 
@@ -117,7 +131,10 @@ test('a hidden page saves the store and holds frames and sound; shown, both go o
   }
 });
 
-test('pinch and double tap leave the canvas unzoomed, even where the viewport allows zoom', { timeout: 90000 }, async () => {
+// Headless Chromium zooms on no synthesized touch pinch at all, so the guards
+// are checked as the browser sees them: the canvas's touch-action, the page's
+// overscroll, and the touch and gesture events the page turns down.
+test('pinch, double-tap zoom and pull-to-refresh stay off the canvas, even where the viewport allows zoom', { timeout: 90000 }, async () => {
   const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
   const context = await env.browser.newContext(phone);
   const page = await context.newPage();
@@ -131,25 +148,40 @@ test('pinch and double tap leave the canvas unzoomed, even where the viewport al
     await page.goto(env.server.url + 'index.html');
     await page.waitForFunction(() => window.peekaboo && window.peekaboo.frames > 0, null, { timeout: 60000 });
     assert.doesNotMatch(await page.evaluate(() => document.querySelector('meta[name=viewport]').content), /user-scalable/);
-    const cdp = await context.newCDPSession(page);
-    const pinch = () =>
-      cdp.send('Input.synthesizePinchGesture', { x: 195, y: 420, scaleFactor: 2.5, gestureSourceType: 'touch' });
-    await pinch();
-    await page.waitForTimeout(300);
-    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, 'pinch on the canvas');
-    await cdp.send('Input.synthesizeTapGesture', { x: 195, y: 420, tapCount: 2, gestureSourceType: 'touch' });
-    await page.waitForTimeout(300);
-    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, 'double tap on the canvas');
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).overscrollBehaviorY), 'none');
-
-    // The same pinch does zoom a page without the canvas's guard: the check
-    // above can fail.
-    await page.evaluate(() => {
-      document.getElementById('canvas').style.touchAction = 'auto';
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const touch = (id, x) => new Touch({ identifier: id, target: canvas, clientX: x, clientY: 400 });
+      const turnedDown = (target, event) => {
+        target.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      const twoFingers = [touch(1, 150), touch(2, 250)];
+      const oneFinger = [touch(1, 150)];
+      const tap = () => new TouchEvent('touchend', { cancelable: true, bubbles: true, changedTouches: oneFinger });
+      // Every touch on the canvas is the game's: none scrolls, zooms or refreshes.
+      return {
+        touchAction: getComputedStyle(canvas).touchAction,
+        overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+        bodyOverscroll: getComputedStyle(document.body).overscrollBehaviorY,
+        pinch: turnedDown(canvas, new TouchEvent('touchmove', { cancelable: true, bubbles: true, touches: twoFingers })),
+        drag: turnedDown(canvas, new TouchEvent('touchmove', { cancelable: true, bubbles: true, touches: oneFinger })),
+        firstTap: turnedDown(canvas, tap()),
+        secondTap: turnedDown(canvas, tap()),
+        dblclick: turnedDown(canvas, new MouseEvent('dblclick', { cancelable: true, bubbles: true })),
+        gesture: turnedDown(document, new Event('gesturestart', { cancelable: true })),
+      };
     });
-    await pinch();
-    await page.waitForTimeout(300);
-    assert.ok((await page.evaluate(() => window.visualViewport.scale)) > 1.2, 'an unguarded page zooms');
+    assert.deepEqual(seen, {
+      touchAction: 'none',
+      overscroll: 'none',
+      bodyOverscroll: 'none',
+      pinch: true,
+      drag: true,
+      firstTap: true,
+      secondTap: true,
+      dblclick: true,
+      gesture: true,
+    });
   } finally {
     await context.close();
   }
