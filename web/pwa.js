@@ -32,8 +32,7 @@
   // --- Offline: the service worker -------------------------------------------
 
   peekaboo.serviceWorker = 'unsupported';
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    peekaboo.serviceWorker = 'registering';
+  function register() {
     navigator.serviceWorker
       .register('sw.js')
       .then(() => navigator.serviceWorker.ready)
@@ -44,6 +43,13 @@
         peekaboo.serviceWorker = 'failed: ' + (e && e.message ? e.message : e);
         console.warn('the game cannot be kept for offline play: ' + peekaboo.serviceWorker);
       });
+  }
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    peekaboo.serviceWorker = 'registering';
+    // Once the page has loaded, so the worker's caching does not compete
+    // with the game's own download.
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register, { once: true });
   }
 
   // --- The store kept: persistent storage -----------------------------------
@@ -252,13 +258,18 @@
   }
 
   // The bar shows on the main menu only, where nothing of the game sits in
-  // its corner; a level's and a race's screens use the whole window.
+  // its corner (a level's and a race's screens use the whole window), and
+  // never over an ad: a full-screen one hides it, as does a banner or MREC
+  // that would reach its corner.
   const menuMark = 'MainMenu/MainMenuPanel/PlayButton';
+  const barRoom = { x: 0, y: 0, width: 280, height: 64 };
+  const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   setInterval(() => {
     const r = peekaboo.widgetRect(menuMark);
-    const show = Boolean(r && r.active) && !peekaboo.failed;
+    const onMenu = Boolean(r && r.active) && !peekaboo.failed;
+    const show = onMenu && !peekaboo.adUnits().some((ad) => ['INTER', 'REWARDED', 'APPOPEN'].includes(ad.format) || overlaps(ad, barRoom));
     if (bar.hidden === show) bar.hidden = !show;
-  }, 400);
+  }, 250);
 
   document.body.append(bar, panel);
 })();

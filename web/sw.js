@@ -31,8 +31,11 @@ self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
-      // Past the browser's own HTTP cache, so the files are this build's.
-      await cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })));
+      // Checked with the server rather than taken from the browser's HTTP
+      // cache as it is, so every file is this build's; a file the page has
+      // just loaded is not downloaded a second time (the server says it is
+      // unchanged).
+      await cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })));
       // The game holds everything it loaded in memory: a running page loses
       // nothing when the new worker takes over at once.
       await self.skipWaiting();
