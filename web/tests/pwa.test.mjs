@@ -186,3 +186,44 @@ test('pinch, double-tap zoom and pull-to-refresh stay off the canvas, even where
     await context.close();
   }
 });
+
+test('the page bar offers full screen where the browser does, and keeps off full-screen ads', { timeout: 120000 }, async () => {
+  // Online: the menu's app-open ad covers the screen two seconds in.
+  const game = await GamePage.open(env.browser, env.server.url, { context: view });
+  const page = game.page;
+  try {
+    await game.waitForWidget(paths.play, 60000);
+    await page.waitForFunction(() => window.peekaboo.adUnits().some((a) => a.format === 'APPOPEN'), null, { timeout: 20000 });
+    await page.waitForTimeout(600);
+    assert.equal(await page.locator('#page-bar').isVisible(), false, 'no page bar over a full-screen ad');
+    assert.equal(typeof (await page.evaluate(() => window.peekaboo.storagePersisted)), 'boolean', 'persistent storage asked for');
+  } finally {
+    await game.close();
+  }
+
+  const offline = await GamePage.open(env.browser, env.server.url, { context: view, offline: true });
+  try {
+    await offline.waitForWidget(paths.play, 60000);
+    const button = offline.page.locator('#fullscreen-button');
+    await button.waitFor({ state: 'visible' });
+    await button.click();
+    await offline.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+    assert.equal(await button.getAttribute('aria-pressed'), 'true');
+    await button.click();
+    await offline.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  } finally {
+    await offline.close();
+  }
+
+  // A browser without full screen (an iPhone's) shows no such button.
+  const context = await env.browser.newContext(view);
+  const bare = await context.newPage();
+  try {
+    await bare.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
+    await bare.goto(env.server.url + 'index.html');
+    await bare.locator('#progress-button').waitFor({ state: 'attached' });
+    assert.equal(await bare.locator('#fullscreen-button').isHidden(), true);
+  } finally {
+    await context.close();
+  }
+});
