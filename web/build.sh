@@ -21,7 +21,10 @@ cmake --build "$out" --target peekaboo -j "${PEEKABOO_JOBS:-4}"
 icons_tool="$out/host/peekaboo_icons"
 if [ ! -x "$icons_tool" ] || [ app/icons.cpp -nt "$icons_tool" ]; then
   mkdir -p "$out/host"
-  c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic app/icons.cpp -lstb -o "$icons_tool"
+  # Any compiler for this machine: g++, or the clang that emscripten brings.
+  host_cxx=${CXX:-$(command -v c++ || command -v g++ || command -v clang++ || true)}
+  [ -n "$host_cxx" ] || { echo "web/build.sh: a C++ compiler for this machine is needed to draw the icons" >&2; exit 1; }
+  "$host_cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic app/icons.cpp -lstb -o "$icons_tool"
 fi
 "$icons_tool" "$out/web"
 cp web/pwa.js web/manifest.webmanifest "$out/web/"
