@@ -163,9 +163,11 @@
     htmlFor: 'progress-import-code',
     textContent: 'Bring progress here (it replaces the progress on this device):',
   });
+  // A modal dialog: while it is open the game beneath takes no press, and
+  // Escape closes it.
   const panel = element(
-    'div',
-    { id: 'progress-panel', hidden: true },
+    'dialog',
+    { id: 'progress-panel' },
     title,
     codeLabel,
     codeOut,
@@ -177,8 +179,6 @@
     status,
     element('div', { className: 'progress-row progress-end' }, closeButton),
   );
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-modal', 'true');
   panel.setAttribute('aria-labelledby', 'progress-title');
 
   function say(text, failed) {
@@ -191,13 +191,13 @@
     codeIn.value = '';
     fileIn.value = '';
     say(codeOut.value ? '' : 'The progress could not be read.', !codeOut.value);
-    panel.hidden = false;
+    panel.showModal();
     closeButton.focus();
   }
   function closePanel() {
-    panel.hidden = true;
-    canvas.focus();
+    if (panel.open) panel.close();
   }
+  panel.addEventListener('close', () => canvas.focus());
   progressButton.addEventListener('click', openPanel);
   closeButton.addEventListener('click', closePanel);
 
@@ -249,9 +249,8 @@
     window.addEventListener(
       type,
       (e) => {
-        if (panel.hidden || !panel.contains(e.target)) return;
+        if (!panel.open || !panel.contains(e.target)) return;
         e.stopImmediatePropagation();
-        if (type === 'keydown' && e.key === 'Escape') closePanel();
       },
       true,
     );

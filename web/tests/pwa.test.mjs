@@ -208,7 +208,12 @@ test('the page bar offers full screen where the browser does, and keeps off full
     await button.waitFor({ state: 'visible' });
     await button.click();
     await offline.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
-    assert.equal(await button.getAttribute('aria-pressed'), 'true');
+    // The button says so once the browser's fullscreenchange has come.
+    await offline.page.waitForFunction(
+      () => document.getElementById('fullscreen-button').getAttribute('aria-pressed') === 'true',
+      null,
+      { timeout: 5000 },
+    );
     await button.click();
     await offline.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
   } finally {
