@@ -13,4 +13,22 @@ export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B "$out" -G Ninja -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF -DPEEKABOO_FUZZ=OFF \
   -DPEEKABOO_SANITIZE=OFF -DPEEKABOO_WERROR="${PEEKABOO_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" --target peekaboo -j "${PEEKABOO_JOBS:-4}"
+
+# The page to install and keep: the icons drawn by our own tool (built for
+# this machine, not for the browser), the manifest, the page's script for it,
+# and the service worker named after this build's stamp, so that a new build
+# replaces the cache of the old one.
+icons_tool="$out/host/peekaboo_icons"
+if [ ! -x "$icons_tool" ] || [ app/icons.cpp -nt "$icons_tool" ]; then
+  mkdir -p "$out/host"
+  # Any compiler for this machine: g++, or the clang that emscripten brings.
+  host_cxx=${CXX:-$(command -v c++ || command -v g++ || command -v clang++ || true)}
+  [ -n "$host_cxx" ] || { echo "web/build.sh: a C++ compiler for this machine is needed to draw the icons" >&2; exit 1; }
+  "$host_cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic app/icons.cpp -lstb -o "$icons_tool"
+fi
+"$icons_tool" "$out/web"
+cp web/pwa.js web/manifest.webmanifest "$out/web/"
+stamp=$(cat "$out"/web/{index.html,shell.js,pwa.js,style.css,manifest.webmanifest,peekaboo.js,peekaboo.wasm,peekaboo.data} \
+  web/sw.js | sha256sum | cut -c1-16)
+sed "s/__BUILD_STAMP__/$stamp/" web/sw.js > "$out/web/sw.js"
 echo "web build: $out/web/index.html"

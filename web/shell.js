@@ -120,6 +120,10 @@
   for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown']) {
     window.addEventListener(type, resumeAudio, { capture: true, passive: true });
   }
+  // A hidden page's sound (web/pwa.js): every context held, and let go again.
+  peekaboo.holdAudio = (hold) => {
+    for (const c of contexts) if (c.state !== 'closed') (hold ? c.suspend() : c.resume()).catch(() => {});
+  };
 
   if (!document.createElement('canvas').getContext('webgl2')) {
     fail('This browser offers no WebGL2, which the game needs.');

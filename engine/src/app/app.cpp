@@ -10,6 +10,7 @@
 
 #include "app/analytics_report.h"
 #include "app/data_folder_lock.h"
+#include "app/progress_options.h"
 #include "core/file_io.h"
 #include "driver/driver.h"
 #include "engine/runtime.h"
@@ -33,6 +34,8 @@ struct Args {
     std::string report, reportOut;  // --report DIR [OUT]
     std::string record;
     bool hash = false;
+    bool exportProgress = false;
+    std::string exportFile, importFile;  // --export-progress [FILE], --import-progress FILE
 };
 
 void usage(const AppInfo& info, std::FILE* to) {
@@ -56,6 +59,11 @@ void usage(const AppInfo& info, std::FILE* to) {
                  "                          them) as one HTML page, OUT or DIR/report.html, and exit\n"
                  "  --record FILE           play in a window at the fixed step, writing the session as a script to replay\n"
                  "  --hash                  print '# hash HEX' at exit, over the log's lines and the final store\n"
+                 "  --export-progress [FILE]\n"
+                 "                          print the store of --data-dir as a progress code (PBH1-...), or\n"
+                 "                          write it to FILE as a progress file (JSON), and exit\n"
+                 "  --import-progress FILE  replace the store of --data-dir with the progress in FILE (a code,\n"
+                 "                          a progress file or a prefs.json), and exit; a bad one changes nothing\n"
                  "  --help                  this text\n\n"
                  "Script commands, one a line ('#' starts a comment):\n",
                  info.title.c_str(), info.name.c_str(), info.name.c_str(), info.name.c_str());
@@ -112,6 +120,11 @@ bool parseArgs(int argc, char** argv, Args& out, std::string& error) {
         } else if (a == "--report") {
             if (!value(out.report)) return false;
             if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) out.reportOut = argv[++i];
+        } else if (a == "--export-progress") {
+            out.exportProgress = true;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) out.exportFile = argv[++i];
+        } else if (a == "--import-progress") {
+            if (!value(out.importFile)) return false;
         } else {
             error = "unknown option " + a;
             return false;
@@ -194,6 +207,16 @@ int runApp(const AppInfo& info, int argc, char** argv) {
     }
 
     if (!args.report.empty()) return report::runReport(args.report, args.reportOut, std::cerr);
+
+    if (args.exportProgress || !args.importFile.empty()) {
+        std::filesystem::path dir = args.dataDir.empty() ? defaultDataDir(info) : std::filesystem::path(args.dataDir);
+        if (args.exportProgress && !args.importFile.empty()) {
+            std::fprintf(stderr, "%s: --export-progress and --import-progress go in separate runs\n", info.name.c_str());
+            return 2;
+        }
+        return args.exportProgress ? app::exportProgress(dir, args.exportFile, kDataFolderPatience, stdout, stderr)
+                                   : app::importProgress(dir, args.importFile, kDataFolderPatience, stdout, stderr);
+    }
 
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!args.headless && !display) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 
+#include "driver/progress_commands.h"
 #include "driver/random_player.h"
 #include "driver/state_dump.h"
 #include "driver/session.h"
@@ -609,13 +610,20 @@ constexpr CommandEntry kCommands[] = {
     {Op::Touch, "touch", "touch", "a finger touches the screen (touch controls show), as at the first tap", noWords,
      [](Session& s, const Command&) { s.runtime().input().noteTouch(); }},
     {Op::Slider, "slider", "slider PATH VALUE", "drag the slider to VALUE", parseSlider, runSlider},
+    {Op::ExportProgress, "export-progress", "export-progress", "print the store as a progress code (PBH1-...)", noWords,
+     runExportProgress},
+    {Op::ImportProgress, "import-progress", "import-progress CODE",
+     "replace the store with a progress code's (a booted game reloads its scene); a bad code changes nothing",
+     parseImportProgress, runImportProgress},
+    {Op::Hidden, "hidden", "hidden on|off",
+     "the page is hidden (the store saved, sound held, no frames run) or shown again", parseHidden, runHidden},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Slider) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Hidden) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

@@ -47,6 +47,8 @@ void Session::needBoot() const {
 void Session::runFrames(long long count) {
     Runtime& rt = *runtime_;
     needBoot();
+    // A hidden page runs no frames: its game time stands still.
+    if (hidden) return;
     for (long long i = 0; i < count && !rt.quitRequested(); ++i) {
         if (options_.windowHost) {
             if (options_.windowHost->closed()) throw DriverError("the window was closed");

@@ -52,6 +52,9 @@ enum class Op {
     Cancel,         // text: path (a held button released away from it)
     Touch,
     Slider,         // text: path, number: value
+    ExportProgress,
+    ImportProgress, // text: the code
+    Hidden,         // text: on | off
 };
 
 struct Command {

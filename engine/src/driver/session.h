@@ -55,6 +55,7 @@ public:
     bool booted = false;
     bool keyUpPending = false;
     std::vector<Key> heldKeys;  // by `keys`, until the next `keys`
+    bool hidden = false;        // by `hidden on`: no frame runs until `hidden off`
 
 private:
     DriverOptions options_;
