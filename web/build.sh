@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-wasm/web/ (index.html, peekaboo.js,
-# peekaboo.wasm, peekaboo.data). Needs Debian's emscripten (tools/install-deps.sh).
+# peekaboo.wasm, peekaboo.data, and their .br and .gz copies). Needs Debian's
+# emscripten, fonttools and brotli (tools/install-deps.sh web).
 #   web/build.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +14,21 @@ export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B "$out" -G Ninja -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF -DPEEKABOO_FUZZ=OFF \
   -DPEEKABOO_SANITIZE=OFF -DPEEKABOO_WERROR="${PEEKABOO_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" --target peekaboo -j "${PEEKABOO_JOBS:-4}"
+
+# Compressed copies beside the page's larger files (FILE.br, FILE.gz), which
+# web/serve.py (or a server set up as README.md says) sends to a browser that
+# accepts them: about a third of the bytes travel. Made again only when the
+# file has changed since its copies were made.
+for f in "$out"/web/*.wasm "$out"/web/*.js "$out"/web/*.data "$out"/web/*.html "$out"/web/*.css; do
+  [ -f "$f" ] && [ ! -L "$f" ] || continue
+  [ "$(stat -c %s "$f")" -ge 1024 ] || continue
+  if [ ! -f "$f.br" ] || [ "$f.br" -ot "$f" ]; then
+    rm -f "$f.br"
+    brotli -q 11 -o "$f.br" "$f"
+  fi
+  if [ ! -f "$f.gz" ] || [ "$f.gz" -ot "$f" ]; then
+    rm -f "$f.gz"
+    gzip -9 -n -c "$f" >"$f.gz.tmp" && mv "$f.gz.tmp" "$f.gz"
+  fi
+done
 echo "web build: $out/web/index.html"

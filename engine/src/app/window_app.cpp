@@ -171,6 +171,72 @@ bool startRecording(PlayedGame& game, const WindowRunOptions& options, std::stri
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// Tells the page how far the start has come: web/shell.js keeps its loading
+// screen up until the last step, and counts frames only from then on.
+EM_JS(void, page_boot_step, (int done, int total), {
+    if (Module["onBootStep"]) Module["onBootStep"](done, total);
+});
+
+// The page's start, one costly piece an animation frame: between them the
+// browser paints its loading screen, takes input and runs its own work, so no
+// single task of the start holds the page for long (on a slow phone each of
+// these is a good part of a second). main only opens the canvas's context.
+constexpr int kBootSteps = 3;
+
+void bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
+    Runtime& runtime = game.runtime;
+    PlatformServices& services = game.services;
+    switch (step) {
+        case 0:
+            // The page's audio context, and the services the first scene asks for.
+            audio::useDeviceSound(runtime);
+            game.runLog.setRuntime(&runtime);
+            services.attach(runtime);
+            // The browser knows when the device is offline.
+            if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; }))
+                services.device.setReachability(Reachability::NotReachable);
+            break;
+        case 1:
+            // Shaders and the font's atlas.
+            game.host = std::make_unique<WindowHost>(*game.backend, runtime, fontFile(), &services.device, &services.ads);
+            break;
+        default: {
+            std::string why;
+            if (options.recordInMemory && !startRecording(game, options, why)) throw std::runtime_error(why);
+            runtime.boot();
+            break;
+        }
+    }
+}
+
+int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> backend) {
+    std::string error;
+    if (!backend->open(windowConfig(options), error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    // The page's frames run the game after main has returned: it stays for
+    // the page's life, and its store saves itself after every change.
+    PlayedGame* game = new PlayedGame(std::move(backend), options);
+    const bool fixedStep = options.recordInMemory;
+    int step = 0;
+    // An error in a step reaches the backend's frame, which stops the game
+    // and tells the page why.
+    game->backend->run([game, options, fixedStep, step]() mutable {
+        if (step < kBootSteps) {
+            bootStep(*game, options, step++);
+            page_boot_step(step, kBootSteps);
+            if (step == kBootSteps && !fixedStep) game->host->beginPlay();
+            return true;
+        }
+        // A recorded session plays at the driver's fixed step, as its replay will.
+        return fixedStep ? game->host->playFixedFrame(driver::Driver::kStep) : game->host->playFrame();
+    });
+    return 0;
+}
+#endif
+
 std::unique_ptr<WindowBackend> makePlayBackend() {
 #ifdef __EMSCRIPTEN__
     return platform::makeWebBackend();
@@ -181,7 +247,11 @@ std::unique_ptr<WindowBackend> makePlayBackend() {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+int playInWindow(const WindowRunOptions& options) { return playInPage(options, makePlayBackend()); }
+#else
 int playInWindow(const WindowRunOptions& options) { return playInWindow(options, makePlayBackend()); }
+#endif
 
 const driver::Recorder* recordedSession() { return liveRecording; }
 
@@ -197,10 +267,6 @@ int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend>
     audio::useDeviceSound(runtime);
     game->runLog.setRuntime(&runtime);
     services.attach(runtime);
-#ifdef __EMSCRIPTEN__
-    // The browser knows when the device is offline; the desktop plays as online.
-    if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; })) services.device.setReachability(Reachability::NotReachable);
-#endif
     int status = 0;
     try {
         game->host = std::make_unique<WindowHost>(*game->backend, runtime, fontFile(), &services.device, &services.ads);
@@ -209,24 +275,14 @@ int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend>
         auto started = std::chrono::steady_clock::now();
         runtime.boot();
         if (recording) {
-#ifndef __EMSCRIPTEN__
             std::signal(SIGINT, onInterrupt);
             std::signal(SIGTERM, onInterrupt);
-#endif
             game->host->playFixed(driver::Driver::kStep, [] { return interrupted == 0; });
-#ifndef __EMSCRIPTEN__
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
-#endif
         } else {
             game->host->play();
         }
-#ifdef __EMSCRIPTEN__
-        // play() has handed the frames to the page: the game stays for the
-        // page's life, and its store saves itself after every change.
-        static_cast<void>(game.release());
-        return 0;
-#endif
         if (options.frameStats) reportStats(*game->host, secondsSince(started));
         if (game->recorder) {
             game->recorder->finish();

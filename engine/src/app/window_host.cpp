@@ -145,10 +145,14 @@ bool WindowHost::playFrame() {
 }
 
 void WindowHost::play() {
+    beginPlay();
+    backend_.run([this] { return playFrame(); });
+}
+
+void WindowHost::beginPlay() {
     lastTime_ = backend_.seconds();
     // Played frames keep the frame rate, lowering the resolution if they must.
     if (renderer_) renderer_->setHoldFrameRate(true);
-    backend_.run([this] { return playFrame(); });
 }
 
 void WindowHost::playFixed(double step, std::function<bool()> goOn) {

@@ -48,6 +48,9 @@ public:
     bool playFrame();
     // Plays until the window closes or the game quits.
     void play();
+    // What play() does before its loop (the frame clock, the frame-rate
+    // hold), for a caller that runs playFrame from a loop of its own.
+    void beginPlay();
     // Plays as play() does, but every frame is one fixed step of `step`
     // seconds, as a script's frames are, at most one a step of real time (a
     // display faster than that shows some pictures twice; a machine too slow
