@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-wasm/web/ (index.html, peekaboo.js,
 # peekaboo.wasm, peekaboo.data, and their .br and .gz copies). Needs Debian's
-# emscripten, fonttools and brotli (tools/install-deps.sh web).
+# emscripten, fonttools, brotli and zopfli (tools/install-deps.sh web).
 #   web/build.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,14 @@ for f in "$out"/web/*.wasm "$out"/web/*.js "$out"/web/*.data "$out"/web/*.html "
   fi
   if [ ! -f "$f.gz" ] || [ "$f.gz" -ot "$f" ]; then
     rm -f "$f.gz"
-    gzip -9 -n -c "$f" >"$f.gz.tmp" && mv "$f.gz.tmp" "$f.gz"
+    # zopfli writes gzip a twentieth smaller than gzip -9 (plain http:// gets
+    # only gzip); gzip when it is not there.
+    if command -v zopfli >/dev/null; then
+      zopfli --i5 -c "$f" >"$f.gz.tmp"
+    else
+      gzip -9 -n -c "$f" >"$f.gz.tmp"
+    fi
+    mv "$f.gz.tmp" "$f.gz"
   fi
 done
 echo "web build: $out/web/index.html"

@@ -181,14 +181,24 @@ EM_JS(void, page_boot_step, (int done, int total), {
 // The page's start, one costly piece an animation frame: between them the
 // browser paints its loading screen, takes input and runs its own work, so no
 // single task of the start holds the page for long (on a slow phone each of
-// these is a good part of a second). main only opens the canvas's context.
-constexpr int kBootSteps = 3;
+// these is a good part of a second). main only makes the game's objects.
+constexpr int kBootSteps = 4;
+// The start's work a frame, in milliseconds: a piece begun past it waits for
+// the next frame.
+constexpr double kBootFrameMs = 25;
 
-void bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
+// One step, or a piece of one; true once the step is done.
+bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
     Runtime& runtime = game.runtime;
     PlatformServices& services = game.services;
     switch (step) {
-        case 0:
+        case 0: {
+            // The canvas's WebGL2 context.
+            std::string error;
+            if (!game.backend->open(windowConfig(options), error)) throw std::runtime_error(error);
+            break;
+        }
+        case 1:
             // The page's audio context, and the services the first scene asks for.
             audio::useDeviceSound(runtime);
             game.runLog.setRuntime(&runtime);
@@ -196,11 +206,12 @@ void bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
             // The browser knows when the device is offline.
             if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; }))
                 services.device.setReachability(Reachability::NotReachable);
+            game.host = std::make_unique<WindowHost>(*game.backend, runtime, fontFile(), &services.device, &services.ads,
+                                                     true);
             break;
-        case 1:
-            // Shaders and the font's atlas.
-            game.host = std::make_unique<WindowHost>(*game.backend, runtime, fontFile(), &services.device, &services.ads);
-            break;
+        case 2:
+            // Shaders and the font's atlas, a piece a frame.
+            return game.host->setUpNext();
         default: {
             std::string why;
             if (options.recordInMemory && !startRecording(game, options, why)) throw std::runtime_error(why);
@@ -208,14 +219,10 @@ void bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
             break;
         }
     }
+    return true;
 }
 
 int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> backend) {
-    std::string error;
-    if (!backend->open(windowConfig(options), error)) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 1;
-    }
     // The page's frames run the game after main has returned: it stays for
     // the page's life, and its store saves itself after every change.
     PlayedGame* game = new PlayedGame(std::move(backend), options);
@@ -225,7 +232,12 @@ int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> b
     // and tells the page why.
     game->backend->run([game, options, fixedStep, step]() mutable {
         if (step < kBootSteps) {
-            bootStep(*game, options, step++);
+            // Pieces that came out cheap (a warm browser, a fast machine)
+            // share a frame, while the frame has time left.
+            const double started = emscripten_get_now();
+            do {
+                if (bootStep(*game, options, step)) ++step;
+            } while (step < kBootSteps && emscripten_get_now() - started < kBootFrameMs);
             page_boot_step(step, kBootSteps);
             if (step == kBootSteps && !fixedStep) game->host->beginPlay();
             return true;

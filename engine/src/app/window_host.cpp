@@ -20,14 +20,15 @@ using platform::WindowBackend;
 using platform::WindowEvents;
 
 WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
-                       const Device* device, TestAdNetwork* ads)
+                       const Device* device, TestAdNetwork* ads, bool inPieces)
     : backend_(backend), runtime_(runtime), device_(device), ads_(ads), alive_(std::make_shared<bool>(true)) {
     runtime_.setShown(true);
     if (backend_.hasGraphics()) {
         // The renderer's GL functions come from the backend's context driver.
         std::string error;
         if (!gfx::gl::load(backend_.glLookup(), error)) throw gfx::GfxError(error);
-        renderer_ = std::make_unique<gfx::Renderer>(fontFile);
+        renderer_ = inPieces ? std::make_unique<gfx::Renderer>(fontFile, gfx::Renderer::InPieces{})
+                             : std::make_unique<gfx::Renderer>(fontFile);
         if (ads_)
             renderer_->setOverlay([ads, this](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
                 float ratio = runtime_.system<SafeArea>().pixelsPerCss();
@@ -96,6 +97,8 @@ bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
     // The game lies behind the ad: nothing reaches it meanwhile.
     return true;
 }
+
+bool WindowHost::setUpNext() { return !renderer_ || renderer_->setUpNext(); }
 
 const gfx::FrameStats* WindowHost::stats() const { return renderer_ ? &renderer_->stats() : nullptr; }
 
