@@ -175,6 +175,7 @@
   }
 
   let booted = false;
+  const kDataShare = 40;
   let lastError = '';
   const preRun = [];
   if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
@@ -199,7 +200,9 @@
       if (peekaboo.failed) return;
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
       if (m) {
-        fill.style.width = Math.round((100 * Number(m[1])) / Number(m[2])) + '%';
+        // The scenes and the font are the first share of the bar; the start's
+        // steps fill the rest.
+        fill.style.width = Math.round((kDataShare * Number(m[1])) / Number(m[2])) + '%';
         label.textContent = 'Loading…';
       } else if (text) {
         label.textContent = text.startsWith('Running') ? 'Starting…' : text;
@@ -209,7 +212,9 @@
     // first scene); frames count from the first one drawn after that.
     onBootStep(done, total) {
       booted = done >= total;
-      if (!peekaboo.failed) label.textContent = 'Starting…';
+      if (peekaboo.failed) return;
+      label.textContent = 'Starting…';
+      fill.style.width = Math.round(kDataShare + ((100 - kDataShare) * done) / total) + '%';
     },
     postMainLoop() {
       if (!booted) return;
