@@ -10,7 +10,7 @@ if [ "${1:-}" = "--web" ]; then
   port=${2:-8000}
   web/build.sh build-wasm
   echo "Peekaboo House in the browser: http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-wasm/web
+  exec python3 web/serve.py --port "$port" --directory build-wasm/web
 fi
 tools/install-deps.sh play
 cmake -S . -B build -G Ninja -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF >/dev/null

@@ -18,6 +18,7 @@ play=(
 web=(
   cmake ninja-build emscripten
   nlohmann-json3-dev rapidjson-dev libstb-dev fonts-dejavu-core
+  fonttools brotli zopfli
 )
 test=(
   "${play[@]}" "${web[@]}"

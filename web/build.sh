@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-wasm/web/ (index.html, peekaboo.js,
-# peekaboo.wasm, peekaboo.data). Needs Debian's emscripten (tools/install-deps.sh).
+# peekaboo.wasm, peekaboo.data, and their .br and .gz copies). Needs Debian's
+# emscripten, fonttools, brotli and zopfli (tools/install-deps.sh web).
 #   web/build.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,4 +32,28 @@ cp web/pwa.js web/manifest.webmanifest "$out/web/"
 stamp=$(cat "$out"/web/{index.html,shell.js,pwa.js,style.css,manifest.webmanifest,peekaboo.js,peekaboo.wasm,peekaboo.data} \
   web/sw.js | sha256sum | cut -c1-16)
 sed "s/__BUILD_STAMP__/$stamp/" web/sw.js > "$out/web/sw.js"
+
+# Compressed copies beside the page's larger files (FILE.br, FILE.gz), which
+# web/serve.py (or a server set up as README.md says) sends to a browser that
+# accepts them: about a third of the bytes travel. Made again only when the
+# file has changed since its copies were made.
+for f in "$out"/web/*.wasm "$out"/web/*.js "$out"/web/*.data "$out"/web/*.html "$out"/web/*.css; do
+  [ -f "$f" ] && [ ! -L "$f" ] || continue
+  [ "$(stat -c %s "$f")" -ge 1024 ] || continue
+  if [ ! -f "$f.br" ] || [ "$f.br" -ot "$f" ]; then
+    rm -f "$f.br"
+    brotli -q 11 -o "$f.br" "$f"
+  fi
+  if [ ! -f "$f.gz" ] || [ "$f.gz" -ot "$f" ]; then
+    rm -f "$f.gz"
+    # zopfli writes gzip a twentieth smaller than gzip -9 (plain http:// gets
+    # only gzip); gzip when it is not there.
+    if command -v zopfli >/dev/null; then
+      zopfli --i5 -c "$f" >"$f.gz.tmp"
+    else
+      gzip -9 -n -c "$f" >"$f.gz.tmp"
+    fi
+    mv "$f.gz.tmp" "$f.gz"
+  fi
+done
 echo "web build: $out/web/index.html"

@@ -1,5 +1,6 @@
-// Figures of the web build: the download (gzip), the time from page load to
-// the first frame and to the menu, and the frame rate of a level's seeking
+// Figures of the web build: the download (gzip, which every browser takes;
+// brotli beside it, which browsers take over HTTPS), the time from page load
+// to the first frame and to the menu, and the frame rate of a level's seeking
 // phase in headless Chromium. Run it on two cores for the phone-like figure:
 //   taskset -c 0,1 node web/measure.mjs [WEB_DIR]
 // The download over its budget fails the run (exit 1); the times and the
@@ -16,21 +17,25 @@ const kSampleSeconds = 5;
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 
-function downloadSizes() {
+// The page's own files (not the compressed copies beside them), each as
+// gzip and as brotli would carry it.
+function downloadSizes(pack) {
   const parts = {};
   for (const name of fs.readdirSync(dir)) {
     const file = path.join(dir, name);
-    if (!fs.statSync(file).isFile()) continue;
-    parts[name] = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+    if (/\.(br|gz)$/.test(name) || !fs.statSync(file).isFile()) continue;
+    parts[name] = pack(fs.readFileSync(file)).length;
   }
   return parts;
 }
 
-const sizes = downloadSizes();
-const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+const sizes = downloadSizes((b) => zlib.gzipSync(b, { level: 9 }));
+const brotli = downloadSizes((b) => zlib.brotliCompressSync(b, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }));
+const sum = (parts) => Object.values(parts).reduce((a, b) => a + b, 0);
+const total = sum(sizes);
 const listed = ['peekaboo.wasm', 'peekaboo.js', 'peekaboo.data'].map((n) => `${n} ${kb(sizes[n] ?? 0)}`).join(', ');
 const sizeOk = total <= kDownloadBudget;
-console.log(`web download (gzip): ${listed}; with the page ${kb(total)} (budget ${kb(kDownloadBudget)}: ${sizeOk ? 'met' : 'OVER'})`);
+console.log(`web download (gzip): ${listed}; with the page ${kb(total)} (budget ${kb(kDownloadBudget)}: ${sizeOk ? 'met' : 'OVER'}); brotli ${kb(sum(brotli))}`);
 
 const server = await startServer(dir);
 const browser = await launchBrowser();

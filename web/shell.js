@@ -125,8 +125,31 @@
     for (const c of contexts) if (c.state !== 'closed') (hold ? c.suspend() : c.resume()).catch(() => {});
   };
 
-  if (!document.createElement('canvas').getContext('webgl2')) {
-    fail('This browser offers no WebGL2, which the game needs.');
+  // The canvas's pixels as the game sizes them (web_backend.cpp: its CSS box
+  // times the screen's density, at most 2): set before its context exists,
+  // the game's first look finds them right, and the drawing buffer is not
+  // made twice.
+  {
+    const box = canvas.getBoundingClientRect();
+    const ratio = Math.min(Math.max(window.devicePixelRatio || 1, 1), 2);
+    canvas.width = Math.max(1, Math.round(box.width * ratio));
+    canvas.height = Math.max(1, Math.round(box.height * ratio));
+  }
+
+  // A browser's first WebGL context can take a good part of a second (its GPU
+  // side starting up). A worker makes a throwaway one at once, off the page's
+  // thread and while the game's files are still on their way, so the game's
+  // own context is quick to make when it starts.
+  if (!window.WebGL2RenderingContext) fail('This browser offers no WebGL2, which the game needs.');
+  else if (window.Worker && window.OffscreenCanvas) {
+    try {
+      const code = "try { new OffscreenCanvas(1, 1).getContext('webgl2'); } catch (e) {} close();";
+      const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+      new Worker(url);
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    } catch (e) {
+      // Only a head start: the game makes its context either way.
+    }
   }
 
   // ?resolution=full keeps the 3D picture at the canvas's resolution however
@@ -155,6 +178,9 @@
     document.body.appendChild(save);
   }
 
+  let booted = false;
+  const kDataShare = 40;
+  let lastError = '';
   const preRun = [];
   if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
   if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });
@@ -167,19 +193,35 @@
     },
     printErr(text) {
       console.error(text);
+      if (/^error: /.test(text)) lastError = text.slice(7);
+    },
+    // The game could not start (main returned without starting its frames).
+    onExit(status) {
+      if (status !== 0) fail('The game could not start: ' + (lastError || 'status ' + status));
     },
     // Emscripten reports the data download as "Downloading data... (n/total)".
     setStatus(text) {
       if (peekaboo.failed) return;
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
       if (m) {
-        fill.style.width = Math.round((100 * Number(m[1])) / Number(m[2])) + '%';
+        // The scenes and the font are the first share of the bar; the start's
+        // steps fill the rest.
+        fill.style.width = Math.round((kDataShare * Number(m[1])) / Number(m[2])) + '%';
         label.textContent = 'Loading…';
       } else if (text) {
         label.textContent = text.startsWith('Running') ? 'Starting…' : text;
       }
     },
+    // The game starts a step an animation frame (its sound, its renderer, its
+    // first scene); frames count from the first one drawn after that.
+    onBootStep(done, total) {
+      booted = done >= total;
+      if (peekaboo.failed) return;
+      label.textContent = 'Starting…';
+      fill.style.width = Math.round(kDataShare + ((100 - kDataShare) * done) / total) + '%';
+    },
     postMainLoop() {
+      if (!booted) return;
       peekaboo.frames += 1;
       if (peekaboo.firstFrameMs === null) {
         peekaboo.firstFrameMs = performance.now();

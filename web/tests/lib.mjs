@@ -24,9 +24,12 @@ export const chromiumArgs = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-// python3's server on a port the system picks; resolves with its URL.
+// The page's own server (web/serve.py: the compressed copies, the MIME types
+// and caching a real server sends) on a port the system picks; resolves with
+// its URL.
 export async function startServer(dir = webDir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
+  const serve = path.join(root, 'web', 'serve.py');
+  const server = spawn('python3', ['-u', serve, '--port', '0', '--quiet', '--directory', dir], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let seen = '';

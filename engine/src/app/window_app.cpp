@@ -171,6 +171,84 @@ bool startRecording(PlayedGame& game, const WindowRunOptions& options, std::stri
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// Tells the page how far the start has come: web/shell.js keeps its loading
+// screen up until the last step, and counts frames only from then on.
+EM_JS(void, page_boot_step, (int done, int total), {
+    if (Module["onBootStep"]) Module["onBootStep"](done, total);
+});
+
+// The page's start, one costly piece an animation frame: between them the
+// browser paints its loading screen, takes input and runs its own work, so no
+// single task of the start holds the page for long (on a slow phone each of
+// these is a good part of a second). main only makes the game's objects.
+constexpr int kBootSteps = 4;
+// The start's work a frame, in milliseconds: a piece begun past it waits for
+// the next frame.
+constexpr double kBootFrameMs = 25;
+
+// One step, or a piece of one; true once the step is done.
+bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
+    Runtime& runtime = game.runtime;
+    PlatformServices& services = game.services;
+    switch (step) {
+        case 0: {
+            // The canvas's WebGL2 context.
+            std::string error;
+            if (!game.backend->open(windowConfig(options), error)) throw std::runtime_error(error);
+            break;
+        }
+        case 1:
+            // The page's audio context, and the services the first scene asks for.
+            audio::useDeviceSound(runtime);
+            game.runLog.setRuntime(&runtime);
+            services.attach(runtime);
+            // The browser knows when the device is offline.
+            if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; }))
+                services.device.setReachability(Reachability::NotReachable);
+            game.host = std::make_unique<WindowHost>(*game.backend, runtime, fontFile(), &services.device, &services.ads,
+                                                     true);
+            break;
+        case 2:
+            // Shaders and the font's atlas, a piece a frame.
+            return game.host->setUpNext();
+        default: {
+            std::string why;
+            if (options.recordInMemory && !startRecording(game, options, why)) throw std::runtime_error(why);
+            runtime.boot();
+            break;
+        }
+    }
+    return true;
+}
+
+int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> backend) {
+    // The page's frames run the game after main has returned: it stays for
+    // the page's life, and its store saves itself after every change.
+    PlayedGame* game = new PlayedGame(std::move(backend), options);
+    const bool fixedStep = options.recordInMemory;
+    int step = 0;
+    // An error in a step reaches the backend's frame, which stops the game
+    // and tells the page why.
+    game->backend->run([game, options, fixedStep, step]() mutable {
+        if (step < kBootSteps) {
+            // Pieces that came out cheap (a warm browser, a fast machine)
+            // share a frame, while the frame has time left.
+            const double started = emscripten_get_now();
+            do {
+                if (bootStep(*game, options, step)) ++step;
+            } while (step < kBootSteps && emscripten_get_now() - started < kBootFrameMs);
+            page_boot_step(step, kBootSteps);
+            if (step == kBootSteps && !fixedStep) game->host->beginPlay();
+            return true;
+        }
+        // A recorded session plays at the driver's fixed step, as its replay will.
+        return fixedStep ? game->host->playFixedFrame(driver::Driver::kStep) : game->host->playFrame();
+    });
+    return 0;
+}
+#endif
+
 std::unique_ptr<WindowBackend> makePlayBackend() {
 #ifdef __EMSCRIPTEN__
     return platform::makeWebBackend();
@@ -181,7 +259,11 @@ std::unique_ptr<WindowBackend> makePlayBackend() {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+int playInWindow(const WindowRunOptions& options) { return playInPage(options, makePlayBackend()); }
+#else
 int playInWindow(const WindowRunOptions& options) { return playInWindow(options, makePlayBackend()); }
+#endif
 
 const driver::Recorder* recordedSession() { return liveRecording; }
 
@@ -197,10 +279,6 @@ int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend>
     audio::useDeviceSound(runtime);
     game->runLog.setRuntime(&runtime);
     services.attach(runtime);
-#ifdef __EMSCRIPTEN__
-    // The browser knows when the device is offline; the desktop plays as online.
-    if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; })) services.device.setReachability(Reachability::NotReachable);
-#endif
     int status = 0;
     try {
         game->host = std::make_unique<WindowHost>(*game->backend, runtime, fontFile(), &services.device, &services.ads);
@@ -209,24 +287,14 @@ int playInWindow(const WindowRunOptions& options, std::unique_ptr<WindowBackend>
         auto started = std::chrono::steady_clock::now();
         runtime.boot();
         if (recording) {
-#ifndef __EMSCRIPTEN__
             std::signal(SIGINT, onInterrupt);
             std::signal(SIGTERM, onInterrupt);
-#endif
             game->host->playFixed(driver::Driver::kStep, [] { return interrupted == 0; });
-#ifndef __EMSCRIPTEN__
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
-#endif
         } else {
             game->host->play();
         }
-#ifdef __EMSCRIPTEN__
-        // play() has handed the frames to the page: the game stays for the
-        // page's life, and its store saves itself after every change.
-        static_cast<void>(game.release());
-        return 0;
-#endif
         if (options.frameStats) reportStats(*game->host, secondsSince(started));
         if (game->recorder) {
             game->recorder->finish();

@@ -20,14 +20,15 @@ using platform::WindowBackend;
 using platform::WindowEvents;
 
 WindowHost::WindowHost(WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
-                       const Device* device, TestAdNetwork* ads)
+                       const Device* device, TestAdNetwork* ads, bool inPieces)
     : backend_(backend), runtime_(runtime), device_(device), ads_(ads), alive_(std::make_shared<bool>(true)) {
     runtime_.setShown(true);
     if (backend_.hasGraphics()) {
         // The renderer's GL functions come from the backend's context driver.
         std::string error;
         if (!gfx::gl::load(backend_.glLookup(), error)) throw gfx::GfxError(error);
-        renderer_ = std::make_unique<gfx::Renderer>(fontFile);
+        renderer_ = inPieces ? std::make_unique<gfx::Renderer>(fontFile, gfx::Renderer::InPieces{})
+                             : std::make_unique<gfx::Renderer>(fontFile);
         if (ads_)
             renderer_->setOverlay([ads, this](Vec2 screen, const gfx::FontAtlas* font, std::vector<gfx::UiVertex>& out) {
                 float ratio = runtime_.system<SafeArea>().pixelsPerCss();
@@ -97,6 +98,8 @@ bool WindowHost::adTakesPointer(PointerPhase phase, Vec2 p) {
     return true;
 }
 
+bool WindowHost::setUpNext() { return !renderer_ || renderer_->setUpNext(); }
+
 const gfx::FrameStats* WindowHost::stats() const { return renderer_ ? &renderer_->stats() : nullptr; }
 
 void WindowHost::render() {
@@ -145,10 +148,14 @@ bool WindowHost::playFrame() {
 }
 
 void WindowHost::play() {
+    beginPlay();
+    backend_.run([this] { return playFrame(); });
+}
+
+void WindowHost::beginPlay() {
     lastTime_ = backend_.seconds();
     // Played frames keep the frame rate, lowering the resolution if they must.
     if (renderer_) renderer_->setHoldFrameRate(true);
-    backend_.run([this] { return playFrame(); });
 }
 
 void WindowHost::playFixed(double step, std::function<bool()> goOn) {

@@ -37,8 +37,12 @@ public:
     // given, sets the pacing of played frames. ads, when given, are drawn over
     // the game, and a full-screen one takes the pointer: its close button ends
     // it, with the reward once it has been watched through.
+    // With inPieces the renderer is made empty and set up by setUpNext(),
+    // once a frame, before the first frame is played.
     WindowHost(platform::WindowBackend& backend, Runtime& runtime, const std::filesystem::path& fontFile,
-               const Device* device = nullptr, TestAdNetwork* ads = nullptr);
+               const Device* device = nullptr, TestAdNetwork* ads = nullptr, bool inPieces = false);
+    // One piece of the renderer's set-up; true once it is all done.
+    bool setUpNext();
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -48,6 +52,9 @@ public:
     bool playFrame();
     // Plays until the window closes or the game quits.
     void play();
+    // What play() does before its loop (the frame clock, the frame-rate
+    // hold), for a caller that runs playFrame from a loop of its own.
+    void beginPlay();
     // Plays as play() does, but every frame is one fixed step of `step`
     // seconds, as a script's frames are, at most one a step of real time (a
     // display faster than that shows some pictures twice; a machine too slow

@@ -191,7 +191,12 @@ private:
         int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
         cssWidth_ = cssW;
         if (w == size_.width && h == size_.height) return;
-        emscripten_set_canvas_element_size(kCanvas, w, h);
+        // Setting the size makes the drawing buffer anew, even at the same
+        // size; the page may have sized the canvas already (web/shell.js).
+        int haveW = 0, haveH = 0;
+        if (emscripten_get_canvas_element_size(kCanvas, &haveW, &haveH) != EMSCRIPTEN_RESULT_SUCCESS || haveW != w ||
+            haveH != h)
+            emscripten_set_canvas_element_size(kCanvas, w, h);
         size_ = {w, h};
         if (events_.resized) events_.resized(w, h);
     }

@@ -142,16 +142,35 @@ void requireContext() {
 
 // The passes start empty and are set up here, so a failure half way leaves
 // each of them holding only what it made, which its destructor frees.
-Renderer::Renderer(const std::filesystem::path& fontFile) : gpu_((requireContext(), std::make_unique<Gpu>())) {
+Renderer::Renderer(const std::filesystem::path& fontFile) : Renderer(fontFile, InPieces{}) {
+    while (!setUpNext()) {
+    }
+}
+
+Renderer::Renderer(const std::filesystem::path& fontFile, InPieces)
+    : gpu_((requireContext(), std::make_unique<Gpu>())), fontFile_(fontFile) {}
+
+bool Renderer::setUpNext() {
     Gpu& g = *gpu_;
-    g.world.setUp();
-    g.shadow.setUp();
-    g.filter.setUp();
-    // The widgets' set-up loads the font the sprites' labels use.
-    g.ui.setUp(fontFile);
-    g.sprites.setUp();
-    g.geometry.setUp();
-    if (GLenum e = glGetError(); e != GL_NO_ERROR) throw GfxError("OpenGL error " + std::to_string(e) + " while setting up");
+    // Pieces of about the same cost: the world's shaders, the shadow and
+    // filter passes, the widgets (their shader and the font's atlas), the rest.
+    switch (piecesDone_) {
+        case 0: g.world.setUp(); break;
+        case 1:
+            g.shadow.setUp();
+            g.filter.setUp();
+            break;
+        // The widgets' set-up loads the font the sprites' labels use.
+        case 2: g.ui.setUp(fontFile_); break;
+        case 3:
+            g.sprites.setUp();
+            g.geometry.setUp();
+            if (GLenum e = glGetError(); e != GL_NO_ERROR)
+                throw GfxError("OpenGL error " + std::to_string(e) + " while setting up");
+            break;
+        default: return true;
+    }
+    return ++piecesDone_ > 3;
 }
 
 Renderer::~Renderer() = default;

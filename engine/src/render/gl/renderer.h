@@ -51,6 +51,12 @@ public:
     // failure is a GfxError; a font that cannot be read is logged once and the
     // labels are left out.
     explicit Renderer(const std::filesystem::path& fontFile);
+    // The same set-up a piece at a time, for a page whose start must not hold
+    // the browser for long: made empty, then setUpNext() once a frame until
+    // it answers true; nothing is drawn before.
+    struct InPieces {};
+    Renderer(const std::filesystem::path& fontFile, InPieces);
+    bool setUpNext();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -82,6 +88,8 @@ private:
 
     struct Gpu;
     std::unique_ptr<Gpu> gpu_;
+    std::filesystem::path fontFile_;
+    int piecesDone_ = 0;
 };
 
 // Writes RGB rows (top first) as a PNG; a GfxError names the file on failure.
