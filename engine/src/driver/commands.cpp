@@ -35,6 +35,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_3d.h"
+#include "engine/ui/text_scale.h"
 #include "engine/ui/thumb_stick.h"
 
 namespace engine::driver {
@@ -280,6 +281,7 @@ void runWidgets(Session& session, const Command& c) {
         auto* label = o.get<Text>();
         if (label && !label->text.empty() && label->color.a > 0) {
             float size = label->fontSize * e.placement.scale.y;
+            if (font) size = gfx::fittedPixels(*font, label->text, size, rt.system<TextScale>().scale(), r.width, r.height);
             char buf[32];
             std::snprintf(buf, sizeof buf, " text=%.1f", static_cast<double>(size));
             line += buf;
@@ -596,7 +598,7 @@ constexpr CommandEntry kCommands[] = {
     {Op::Inspect, "inspect", "inspect PATH [COMPONENT[.FIELD]]",
      "print the object's state and components, or a component's fields, as scene files write them", parseObjectDump,
      runObjectDump},
-    {Op::Sounds, "sounds", "sounds", "print every playing sound source: clip, volume, loop, seconds in", noWords,
+    {Op::Sounds, "sounds", "sounds", "print every playing sound source: clip, volume, gain heard, loop, seconds in", noWords,
      runSounds},
     {Op::Count, "count", "count PATH", "print how many active objects match PATH, where a * segment is any name",
      parseCount, runCount},

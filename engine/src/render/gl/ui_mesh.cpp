@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_scale.h"
 #include "render/gl/ui_icons.h"
 #include "render/gl/vector_painter.h"
 
@@ -16,6 +17,12 @@ namespace engine::gfx {
 namespace {
 
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
+
+// The player's larger-text choice (1 without a runtime: the GL tests' drawings).
+float textScale() {
+    Runtime* rt = Runtime::tryCurrent();
+    return rt ? rt->system<TextScale>().scale() : 1.0f;
+}
 
 // Pixels per layout unit for lengths that are not along one axis (radii, widths).
 float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place.scale.y); }
@@ -173,7 +180,8 @@ void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const 
     if (text.text.empty() || text.color.a <= 0) return;
     const PixelRect& r = place.rect;
     float unit = unitScale(place);
-    float pixels = text.fontSize * place.scale.y;
+    float pixels = fittedPixels(font, text.text, text.fontSize * place.scale.y,
+                                textScale(), r.width, r.height);
     TextBlock block = layoutText(font, text.text, pixels, r.width);
     float reach = r.width + r.height + pixels;
     if (text.plate.a > 0 && !block.lines.empty()) {
