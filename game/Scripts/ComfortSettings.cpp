@@ -19,6 +19,12 @@ ENGINE_REGISTER(ComfortSettings, engine::Behaviour) {
     c.field("reducedMotion", &ComfortSettings::reducedMotion);
     c.field("captions", &ComfortSettings::captions);
     c.field("largeText", &ComfortSettings::largeText);
+    c.field("reducedMotionNow", &ComfortSettings::reducedMotionNow);
+    c.field("captionsNow", &ComfortSettings::captionsNow);
+    c.field("textScaleNow", &ComfortSettings::textScaleNow);
+    c.field("tweenScaleNow", &ComfortSettings::tweenScaleNow);
+    c.field("musicVolumeNow", &ComfortSettings::musicVolumeNow);
+    c.field("effectsVolumeNow", &ComfortSettings::effectsVolumeNow);
     c.op("ToggleReducedMotion", &ComfortSettings::ToggleReducedMotion);
     c.op("ToggleCaptions", &ComfortSettings::ToggleCaptions);
     c.op("ToggleLargeText", &ComfortSettings::ToggleLargeText);
@@ -80,6 +86,21 @@ void flip(const char* key) {
 void ComfortSettings::onCreate() { comfort::apply(); }
 
 void ComfortSettings::onStart() { Refresh(); }
+
+void ComfortSettings::onFrame() {
+    engine::Runtime& rt = engine::Runtime::current();
+    const auto& motion = rt.system<engine::MotionComfort>();
+    const auto& audio = rt.system<engine::AudioSystem>();
+    reducedMotionNow = motion.reduced();
+    tweenScaleNow = motion.tweenScale();
+    captionsNow = comfort::captionsOn();
+    textScaleNow = rt.system<engine::TextScale>().scale();
+    musicVolumeNow = audio.busVolume(engine::AudioSystem::Bus::Music);
+    effectsVolumeNow = audio.busVolume(engine::AudioSystem::Bus::Effects);
+    // The device's setting may change under the page's toggle (a browser's).
+    if (engine::Text* label = reducedMotion.state.get(); label && (label->text == "ON") != reducedMotionNow)
+        show(reducedMotion, reducedMotionNow);
+}
 
 void ComfortSettings::ToggleReducedMotion() {
     // The player's choice from now on, whatever the device says.

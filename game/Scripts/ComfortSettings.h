@@ -63,8 +63,18 @@ public:
     ComfortToggle captions;
     ComfortToggle largeText;
 
+    // What is in force, for the driver's inspect and the studio's tools: kept
+    // up to date every frame (a browser may change its motion setting any time).
+    bool reducedMotionNow = false;
+    bool captionsNow = false;
+    float textScaleNow = 1;
+    float tweenScaleNow = 1;
+    float musicVolumeNow = 1;
+    float effectsVolumeNow = 1;
+
     void onCreate() override;
     void onStart() override;
+    void onFrame() override;
 
     void ToggleReducedMotion();
     void ToggleCaptions();

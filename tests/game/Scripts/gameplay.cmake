@@ -17,3 +17,18 @@ game_script(gameplay_revive gameplay_revive.script gameplay_revive.expected 0)
 game_script(gameplay_rotation gameplay_rotation.script gameplay_rotation.expected 0)
 game_script(gameplay_multiplier gameplay_multiplier.script gameplay_multiplier.expected 0)
 game_script(gameplay_feedback gameplay_feedback.script gameplay_feedback.expected 0)
+
+# Sound captions, on and off, on the real "GamePlay" scene.
+game_script(captions_on captions_on.script captions_on.expected 0)
+game_script(captions_off captions_off.script captions_off.expected 0)
+# Reduced motion in a level: blinking, pop-ins and tweens.
+game_script(reduced_motion reduced_motion.script reduced_motion.expected 0)
+# The comfort settings set in one run are in force in the next.
+add_test(NAME game.comfort_restart
+         COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:peekaboo> -DSCENES=${PROJECT_SOURCE_DIR}/scenes
+           -DDATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/game-data/comfort_restart
+           -DFIRST=${CMAKE_CURRENT_SOURCE_DIR}/comfort_first_run.script
+           -DFIRST_EXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/comfort_first_run.expected
+           -DSECOND=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.script
+           -DSECOND_EXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.expected
+           -P ${CMAKE_CURRENT_SOURCE_DIR}/two_runs.cmake)
