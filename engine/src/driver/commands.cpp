@@ -24,6 +24,7 @@
 #include "driver/state_dump.h"
 #include "driver/session.h"
 #include "render/gl/font_atlas.h"
+#include "render/gl/ui_mesh.h"
 #include "engine/scene_event.h"
 #include "engine/services/device.h"
 #include "engine/services/reward_calendar.h"
@@ -35,7 +36,6 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_3d.h"
-#include "engine/ui/text_scale.h"
 #include "engine/ui/thumb_stick.h"
 
 namespace engine::driver {
@@ -272,7 +272,9 @@ void runWidgets(Session& session, const Command& c) {
     session.say("widgets " + pixels(screen.x) + "x" + pixels(screen.y) + (c.text.empty() ? "" : " " + c.text));
     auto elements = layoutUi(rt, screen);
     const gfx::FontAtlas* font = session.font();
-    for (const UiElement& e : elements) {
+    const std::vector<float> sizes = font ? gfx::labelSizes(elements, *font) : std::vector<float>();
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const UiElement& e = elements[index];
         if (!e.layout) continue;
         const PixelRect& r = e.placement.rect;
         if (!(r.width > 0) || !(r.height > 0)) continue;
@@ -280,8 +282,7 @@ void runWidgets(Session& session, const Command& c) {
         std::string line = "widget " + o.path() + " " + rectWords(r, ' ');
         auto* label = o.get<Text>();
         if (label && !label->text.empty() && label->color.a > 0) {
-            float size = label->fontSize * e.placement.scale.y;
-            if (font) size = gfx::fittedPixels(*font, label->text, size, rt.system<TextScale>().scale(), r.width, r.height);
+            float size = font ? sizes[index] : label->fontSize * e.placement.scale.y;
             char buf[32];
             std::snprintf(buf, sizeof buf, " text=%.1f", static_cast<double>(size));
             line += buf;
