@@ -25,6 +25,7 @@
 #include "driver/session.h"
 #include "render/gl/font_atlas.h"
 #include "render/gl/ui_mesh.h"
+#include "engine/anim/motion_comfort.h"
 #include "engine/scene_event.h"
 #include "engine/services/device.h"
 #include "engine/services/reward_calendar.h"
@@ -394,6 +395,17 @@ void runSlider(Session& s, const Command& c) {
     slider->setValue(static_cast<float>(c.number));
 }
 
+// The device's reduced-motion setting, in a browser's words for it.
+void parseMotion(const ScriptLine& line, Command& c) {
+    line.need(2);
+    if (line[1] != "reduce" && line[1] != "no-preference") line.fail("motion takes reduce or no-preference");
+    c.text = line[1];
+}
+
+void runMotion(Session& s, const Command& c) {
+    s.runtime().system<MotionComfort>().setDeviceReduced(c.text == "reduce");
+}
+
 // --- The table ---------------------------------------------------------------
 
 constexpr CommandEntry kCommands[] = {
@@ -612,13 +624,15 @@ constexpr CommandEntry kCommands[] = {
     {Op::Touch, "touch", "touch", "a finger touches the screen (touch controls show), as at the first tap", noWords,
      [](Session& s, const Command&) { s.runtime().input().noteTouch(); }},
     {Op::Slider, "slider", "slider PATH VALUE", "drag the slider to VALUE", parseSlider, runSlider},
+    {Op::Motion, "motion", "motion reduce|no-preference",
+     "the device's reduced-motion setting from now on (a browser's prefers-reduced-motion)", parseMotion, runMotion},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Slider) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Motion) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

@@ -52,6 +52,7 @@ enum class Op {
     Cancel,         // text: path (a held button released away from it)
     Touch,
     Slider,         // text: path, number: value
+    Motion,         // text: "reduce" or "no-preference", the device's reduced-motion setting
 };
 
 struct Command {

@@ -32,3 +32,5 @@ add_test(NAME game.comfort_restart
            -DSECOND=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.script
            -DSECOND_EXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.expected
            -P ${CMAKE_CURRENT_SOURCE_DIR}/two_runs.cmake)
+# The device's reduced-motion setting and the player's choice over it.
+game_script(device_motion device_motion.script device_motion.expected 0)
