@@ -1,10 +1,10 @@
-// The player's comfort and access settings beside the design's own: reduced
+// The player's comfort and access settings beside the game's own: reduced
 // motion, captions for the sounds that carry play, separate music and effects
 // volumes and larger text. Each is kept under a key of its own, applied to the
 // runtime when a scene with this behaviour is created (the menu and the
 // gameplay scene carry one), and changed by the settings panel's controls.
 // None of them touches a rule, a key or a flow of the game: ignored, the game
-// plays exactly as it would without them. The design's volume slider (the
+// plays exactly as it would without them. The menu's volume slider (the
 // listener volume, never stored) stays as it is; the two bus volumes multiply it.
 #pragma once
 
