@@ -19,6 +19,8 @@
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
 //   peekaboo.audioStates()     the states of the page's audio contexts
+//   (the page's prefers-reduced-motion reaches the game by itself; the
+//   settings page's Motion label reads ON while it is in force)
 //   peekaboo.recording()       with ?record=1: the session so far as a driver
 //                              script (peekaboo --headless --script replays
 //                              it), else null; a Save recording button on the
@@ -181,6 +183,21 @@
   let booted = false;
   const kDataShare = 40;
   let lastError = '';
+  // The device's reduced-motion setting, handed to the game once it runs and
+  // again on every change; the player's own choice in the settings outranks it.
+  function followReducedMotion() {
+    const query = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
+    if (!query) return;
+    const tell = () =>
+      typeof Module.ccall === 'function' && Module.calledRun &&
+      Module.ccall('peekaboo_set_device_reduced_motion', 'number', ['number'], [query.matches ? 1 : 0]) === 1;
+    const waiting = setInterval(() => {
+      if (tell()) clearInterval(waiting);
+    }, 50);
+    query.addEventListener('change', tell);
+  }
+  followReducedMotion();
+
   const preRun = [];
   if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
   if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/object.h"
 #include "engine/time.h"
 #include "engine/ui/rect_layout.h"
@@ -51,14 +52,17 @@ void Popup::onDisable() {
 
 void Popup::pose() {
     float s = 1;
-    if (popSeconds > 0 && age_ < popSeconds) {
+    // With reduced motion the pop is over quickly and nothing drifts.
+    const bool calm = engine::reducedMotion();
+    const float pop = popSeconds * (calm ? engine::MotionComfort::kReducedTweenScale : 1.0f);
+    if (pop > 0 && age_ < pop) {
         // Up past the size in the first two thirds, back to it in the last third.
-        const float t = age_ / popSeconds;
+        const float t = age_ / pop;
         s = t < 2.0f / 3 ? startScale + (overshoot - startScale) * (t * 1.5f)
                          : overshoot + (1 - overshoot) * ((t - 2.0f / 3) * 3);
     }
     object().setLocalScale({s, s, 1});
-    if (rise != 0 && seconds > 0 && haveBase_) {
+    if (rise != 0 && seconds > 0 && haveBase_ && !calm) {
         const float p = std::clamp(age_ / seconds, 0.0f, 1.0f);
         // Screen widgets rise in reference units (y runs down), world labels in world units.
         if (auto* layout = object().get<engine::RectLayout>()) layout->offset = {baseOffset_.x, baseOffset_.y - rise * p};

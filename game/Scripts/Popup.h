@@ -1,6 +1,7 @@
 // A widget that pops in when it is shown: it grows from small to a little past
 // its size and settles, may drift upwards as it stays (a "-1 turn" that floats
 // off), and may hide itself after a while. Game time, so a pause holds it.
+// With reduced motion the pop takes a fraction of popSeconds and it does not drift.
 #pragma once
 
 #include "engine/component.h"

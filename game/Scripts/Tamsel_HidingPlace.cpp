@@ -6,6 +6,7 @@
 #include "Scripts/Tamsel_GameplayManager.h"
 #include "Scripts/Tamsel_HidePlaceID.h"
 #include "engine/anim/animation_controller.h"
+#include "engine/anim/motion_comfort.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 
@@ -49,8 +50,10 @@ void Tamsel_HidingPlace::showMarker(bool near) {
     if (!m || !engine::Runtime::current().shown()) return;
     if (m->activeSelf() != near) m->setActive(near);
     if (!near) return;
-    // A slow bob catches the eye where a colour alone would not.
-    const float bob = 0.08f * static_cast<float>(std::sin(engine::time::sinceBoot() * 4.0));
+    // A slow bob catches the eye where a colour alone would not; with reduced
+    // motion the marker's own shape (a magnifier over an arrow) does it alone.
+    const float bob =
+        engine::reducedMotion() ? 0.0f : 0.08f * static_cast<float>(std::sin(engine::time::sinceBoot() * 4.0));
     const engine::Vec3 at = object().position() + engine::Vec3{0, markerBase_.y + bob, 0};
     m->setPosition(at);
     if (engine::Object* eye = viewer.get()) {

@@ -13,6 +13,7 @@
 
 #include "app/window_app.h"
 #include "driver/recorder.h"
+#include "engine/anim/motion_comfort.h"
 #include "engine/class_info.h"
 #include "engine/component.h"
 #include "engine/value.h"
@@ -152,4 +153,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* peekaboo_recording() {
     if (!recorder) return nullptr;
     out = recorder->text() + recorder->owedLines();
     return out.c_str();
+}
+
+// The page's prefers-reduced-motion (web/shell.js hands it over at start and on
+// every change): the device's voice in MotionComfort, which the player's own
+// choice in the settings outranks. Returns 1 once taken, 0 while no game runs
+// yet (the page tries again).
+extern "C" EMSCRIPTEN_KEEPALIVE int peekaboo_set_device_reduced_motion(int reduced) {
+    engine::Runtime* rt = engine::Runtime::tryCurrent();
+    if (!rt) return 0;
+    rt->system<engine::MotionComfort>().setDeviceReduced(reduced != 0);
+    return 1;
 }

@@ -28,6 +28,12 @@ void AudioSystem::setListenerVolume(float volume) {
     backend_->setListenerGain(volume_);
 }
 
+void AudioSystem::setBusVolume(Bus bus, float volume) {
+    if (!std::isfinite(volume)) throw std::invalid_argument("a bus volume must be a number within 0..1");
+    (bus == Bus::Music ? music_ : effects_) = std::clamp(volume, 0.0f, 1.0f);
+    for (SoundSource* s : sources_) s->applyGain();
+}
+
 bool AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     // The old voices die with the old device.
     for (SoundSource* s : sources_) s->releaseVoices();

@@ -19,6 +19,7 @@ ENGINE_REGISTER(SoundSource, Behaviour) {
     c.field("mute", &SoundSource::mute_);
     c.field("playOnEnable", &SoundSource::playOnEnable_);
     c.field("spatial", &SoundSource::spatial_);
+    c.field("music", &SoundSource::music_);
     c.field("minDistance", &SoundSource::minDistance_);
     c.field("maxDistance", &SoundSource::maxDistance_);
     c.op("Play", &SoundSource::play);
@@ -146,6 +147,19 @@ void SoundSource::setMute(bool mute) {
     applyGain();
 }
 
+float SoundSource::gain() const {
+    if (mute_) return 0.0f;
+    Runtime* rt = Runtime::tryCurrent();
+    const float bus = rt ? rt->system<AudioSystem>().busVolume(music_ ? AudioSystem::Bus::Music : AudioSystem::Bus::Effects)
+                         : 1.0f;
+    return volume_ * distanceGain_ * bus;
+}
+
+void SoundSource::setMusic(bool music) {
+    music_ = music;
+    applyGain();
+}
+
 float SoundSource::effectiveGain() const {
     Runtime* rt = Runtime::tryCurrent();
     return gain() * (rt ? rt->system<AudioSystem>().listenerVolume() : 1.0f);
@@ -169,6 +183,7 @@ void SoundSource::play() {
     playing_ = true;
     paused_ = false;
     position_ = 0;
+    ++playCount_;
     startVoice(voice_, clip_, loop_, gain(), 0);
 }
 

@@ -25,6 +25,8 @@
 #include "driver/state_dump.h"
 #include "driver/session.h"
 #include "render/gl/font_atlas.h"
+#include "render/gl/ui_mesh.h"
+#include "engine/anim/motion_comfort.h"
 #include "engine/scene_event.h"
 #include "engine/services/device.h"
 #include "engine/services/reward_calendar.h"
@@ -272,7 +274,9 @@ void runWidgets(Session& session, const Command& c) {
     session.say("widgets " + pixels(screen.x) + "x" + pixels(screen.y) + (c.text.empty() ? "" : " " + c.text));
     auto elements = layoutUi(rt, screen);
     const gfx::FontAtlas* font = session.font();
-    for (const UiElement& e : elements) {
+    const std::vector<float> sizes = font ? gfx::labelSizes(elements, *font) : std::vector<float>();
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const UiElement& e = elements[index];
         if (!e.layout) continue;
         const PixelRect& r = e.placement.rect;
         if (!(r.width > 0) || !(r.height > 0)) continue;
@@ -280,7 +284,7 @@ void runWidgets(Session& session, const Command& c) {
         std::string line = "widget " + o.path() + " " + rectWords(r, ' ');
         auto* label = o.get<Text>();
         if (label && !label->text.empty() && label->color.a > 0) {
-            float size = label->fontSize * e.placement.scale.y;
+            float size = font ? sizes[index] : label->fontSize * e.placement.scale.y;
             char buf[32];
             std::snprintf(buf, sizeof buf, " text=%.1f", static_cast<double>(size));
             line += buf;
@@ -390,6 +394,17 @@ void runSlider(Session& s, const Command& c) {
     if (!slider) throw DriverError(c.text + " has no slider");
     if (!slider->canReceive()) throw DriverError(c.text + " is not active or not interactable");
     slider->setValue(static_cast<float>(c.number));
+}
+
+// The device's reduced-motion setting, in a browser's words for it.
+void parseMotion(const ScriptLine& line, Command& c) {
+    line.need(2);
+    if (line[1] != "reduce" && line[1] != "no-preference") line.fail("motion takes reduce or no-preference");
+    c.text = line[1];
+}
+
+void runMotion(Session& s, const Command& c) {
+    s.runtime().system<MotionComfort>().setDeviceReduced(c.text == "reduce");
 }
 
 // --- The table ---------------------------------------------------------------
@@ -597,7 +612,7 @@ constexpr CommandEntry kCommands[] = {
     {Op::Inspect, "inspect", "inspect PATH [COMPONENT[.FIELD]]",
      "print the object's state and components, or a component's fields, as scene files write them", parseObjectDump,
      runObjectDump},
-    {Op::Sounds, "sounds", "sounds", "print every playing sound source: clip, volume, loop, seconds in", noWords,
+    {Op::Sounds, "sounds", "sounds", "print every playing sound source: clip, volume, gain heard, loop, seconds in", noWords,
      runSounds},
     {Op::Count, "count", "count PATH", "print how many active objects match PATH, where a * segment is any name",
      parseCount, runCount},
@@ -617,13 +632,15 @@ constexpr CommandEntry kCommands[] = {
      parseImportProgress, runImportProgress},
     {Op::Hidden, "hidden", "hidden on|off",
      "the page is hidden (the store saved, sound held, no frames run) or shown again", parseHidden, runHidden},
+    {Op::Motion, "motion", "motion reduce|no-preference",
+     "the device's reduced-motion setting from now on (a browser's prefers-reduced-motion)", parseMotion, runMotion},
 };
 
 // A command's op finds its entry by index.
 constexpr bool inOpOrder() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
         if (kCommands[i].op != static_cast<Op>(i)) return false;
-    return std::size(kCommands) == static_cast<std::size_t>(Op::Hidden) + 1;
+    return std::size(kCommands) == static_cast<std::size_t>(Op::Motion) + 1;
 }
 static_assert(inOpOrder(), "kCommands lists one entry an Op, in the enum's order");
 static_assert(kCommands[static_cast<std::size_t>(Op::Keys)].help.find(kKeyNames) != std::string_view::npos,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/object.h"
 #include "engine/pref_store.h"
 #include "engine/runtime.h"
@@ -129,6 +130,8 @@ void Recorder::begin(PlatformServices& services, std::uint64_t seed, const std::
     std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(today.year()),
                   static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
     write(std::string("date ") + date);
+    deviceReduced_ = runtime_.system<MotionComfort>().deviceReduced();
+    if (deviceReduced_) write("motion reduce");
     // The store as the session found it: a replay starts on an empty folder.
     for (const auto& [key, value] : services.prefs.entries()) {
         if (key.empty() || key.find_first_of(" \t#\r\n") != std::string::npos) {
@@ -151,6 +154,15 @@ bool Recorder::key(Key key, bool down) {
     for (Key k : keys_) line += " " + keyName(k);
     write(keys_.empty() ? "keys none" : line);
     return true;
+}
+
+void Recorder::frameRan() {
+    const bool reduced = runtime_.system<MotionComfort>().deviceReduced();
+    if (reduced != deviceReduced_) {
+        deviceReduced_ = reduced;
+        write(reduced ? "motion reduce" : "motion no-preference");
+    }
+    ++pendingFrames_;
 }
 
 void Recorder::adEnded(bool watchedThrough) { write(watchedThrough ? "ad reward" : "ad skip"); }

@@ -56,8 +56,9 @@ public:
     void pointer(platform::PointerPhase phase, Vec2 p, int pointer, const std::function<void()>& route);
     // The player closed the showing full-screen ad: watched through (rewarded) or early.
     void adEnded(bool watchedThrough);
-    // The game ran one frame of the fixed step.
-    void frameRan() { ++pendingFrames_; }
+    // The game ran one frame of the fixed step. A change of the device's
+    // reduced-motion setting (the page's, between frames) is written before it.
+    void frameRan();
     // Writes the frames since the last input. Once, at the end.
     void finish();
 
@@ -98,6 +99,7 @@ private:
     // A hold not yet followed by a frame: its release in the same gap is a press.
     std::string pendingHold_;
     std::uint64_t pendingFrames_ = 0;
+    bool deviceReduced_ = false;  // the device's reduced-motion setting as last written
     std::uint64_t frames_ = 0;
     std::vector<std::string> warnedPaths_;
 };

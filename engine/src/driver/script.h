@@ -55,6 +55,7 @@ enum class Op {
     ExportProgress,
     ImportProgress, // text: the code
     Hidden,         // text: on | off
+    Motion,         // text: "reduce" or "no-preference", the device's reduced-motion setting
 };
 
 struct Command {

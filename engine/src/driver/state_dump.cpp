@@ -193,12 +193,14 @@ void runSounds(Session& session, const Command&) {
             if (!comp->alive() || !comp->classInfo().isA(SoundSource::staticClass())) continue;
             auto* source = static_cast<const SoundSource*>(comp);
             if (!source->isPlaying()) continue;
-            std::string volume;
+            std::string volume, gain;
             detail::writeFloat(source->volume(), volume);
+            // What reaches the ear: the source's volume times its bus and the listener's.
+            detail::writeFloat(source->effectiveGain(), gain);
             char at[48];
             std::snprintf(at, sizeof at, "%.3f", source->time());
             session.say("sound " + o.path() + " clip=" + source->clip().name + " volume=" + volume +
-                        " loop=" + (source->loop() ? "1" : "0") + " at=" + at);
+                        " gain=" + gain + " loop=" + (source->loop() ? "1" : "0") + " at=" + at);
             ++playing;
         }
     });

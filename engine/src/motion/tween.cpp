@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/log.h"
 #include "engine/motion/motion_system.h"
 #include "engine/object.h"
@@ -34,10 +35,17 @@ bool Tween::active() const { return record() != nullptr; }
 
 Tween& Tween::loopsYoyo() {
     if (TweenRecord* r = record()) {
-        if (r->seconds <= 0)
+        if (r->seconds <= 0) {
             log::error("tween on " + r->target->path() + ": a tween of 0 seconds cannot loop");
-        else
+        } else if (reducedMotion()) {
+            // An endless pulse only catches the eye: with reduced motion the
+            // object stays as it was, and no faster pulse takes its place.
+            if (r->kind == TweenRecord::Kind::Scale) r->target->setLocalScale(r->from);
+            else r->target->setPosition(r->from);
+            Runtime::current().system<MotionSystem>().endTween(*r);
+        } else {
             r->yoyo = true;
+        }
     }
     return *this;
 }
@@ -63,8 +71,10 @@ bool checkTime(const Object& object, float seconds) {
     return false;
 }
 
-// A tween of no time takes its end value at once and needs no record.
-Tween begin(Object& object, const TweenRecord& r) {
+// A tween of no time takes its end value at once and needs no record. With
+// reduced motion every tween is quicker; a loop asked for later is held still.
+Tween begin(Object& object, TweenRecord r) {
+    r.seconds *= Runtime::current().system<MotionComfort>().tweenScale();
     if (r.seconds <= 0) {
         if (r.kind == TweenRecord::Kind::Scale)
             object.setLocalScale(r.to);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/object.h"
 #include "engine/render/render_world.h"
 
@@ -43,6 +44,7 @@ ScreenLook ScreenFilter::look() const {
     l.tint = {within(tint.r, 0, 4), within(tint.g, 0, 4), within(tint.b, 0, 4), 1};
     l.highlightClear = within(highlightClear, 0, 1);
     l.highlightColor = {within(highlightColor.r, 0, 1), within(highlightColor.g, 0, 1), within(highlightColor.b, 0, 1), 1};
+    l.still = reducedMotion();
     return l;
 }
 

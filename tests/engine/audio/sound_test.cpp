@@ -223,6 +223,42 @@ TEST_F(Sound, BackendIsDrivenAndReplacedWhilePlaying) {
     EXPECT_EQ(calls, (Events{"gain #1 0", "listener 0.4", "pause #1", "play #1 0.5", "stop #1", "destroy #1"}));
 }
 
+// The music and effects buses each scale their own sources, times the listener
+// volume; a change reaches the voices that are playing at once.
+TEST_F(Sound, BusVolumesMultiplyTheSourcesOnThem) {
+    auto recorded = std::make_shared<std::vector<std::string>>();
+    SoundSource& music = source("Main/Music");
+    SoundSource& click = source("Main/Click");
+    music.setMusic(true);
+    ASSERT_TRUE(audio().setBackend(std::make_unique<RecordingBackend>(recorded)));
+    click.play();
+    struct Case {
+        float musicBus, effectsBus, listener, musicHeard, clickHeard;
+    };
+    const Case cases[] = {{1, 1, 1, 0.5f, 1},      {0.5f, 1, 1, 0.25f, 1},  {1, 0.2f, 1, 0.5f, 0.2f},
+                          {0.5f, 0.2f, 0.5f, 0.125f, 0.1f}, {0, 1, 1, 0, 1}, {-1, 3, 1, 0, 1}};
+    for (const Case& c : cases) {
+        audio().setListenerVolume(c.listener);
+        audio().setBusVolume(AudioSystem::Bus::Music, c.musicBus);
+        audio().setBusVolume(AudioSystem::Bus::Effects, c.effectsBus);
+        EXPECT_FLOAT_EQ(music.effectiveGain(), c.musicHeard) << c.musicBus << " " << c.effectsBus;
+        EXPECT_FLOAT_EQ(click.effectiveGain(), c.clickHeard) << c.musicBus << " " << c.effectsBus;
+    }
+    EXPECT_THROW(audio().setBusVolume(AudioSystem::Bus::Music, NAN), std::invalid_argument);
+    EXPECT_FLOAT_EQ(audio().busVolume(AudioSystem::Bus::Music), 0);
+
+    recorded->clear();
+    audio().setBusVolume(AudioSystem::Bus::Music, 0.5f);
+    audio().setBusVolume(AudioSystem::Bus::Effects, 0.5f);
+    // The voices take the source's own volume times its bus; the listener's
+    // share goes to the device separately.
+    EXPECT_EQ(*recorded, (Events{"gain #1 0.25", "gain #2 1", "gain #1 0.25", "gain #2 0.5"}));
+    // A play counts, so a watcher tells a restart from a clip playing on.
+    const auto plays = click.playCount();
+    click.play();
+    EXPECT_EQ(click.playCount(), plays + 1);
+}
+
 TEST_F(Sound, NoDeviceMeansSilenceNotFailure) {
     auto calls = std::make_shared<std::vector<std::string>>();
     EXPECT_FALSE(audio().setBackend(std::make_unique<RecordingBackend>(calls, false)));

@@ -7,6 +7,7 @@
 
 #include "app/window_host.h"
 #include "driver/recorder.h"
+#include "engine/anim/motion_comfort.h"
 #include "engine/ui/pointer_router.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/thumb_stick.h"
@@ -145,4 +146,26 @@ TEST_F(RecorderTest, StickWordsReadBackTheValueThePlayedStickRead) {
             ASSERT_EQ(replayed.y, played.y) << Recorder::stickWords(played) << " " << std::hexfloat << played.x << " " << played.y << " " << replayed.x << " " << replayed.y << std::defaultfloat << " dead zone " << deadZone << " at " << p.x << "," << p.y;
         }
     }
+}
+
+// The device's reduced-motion setting: in the header when it asks for reduced
+// motion, and written before the first frame that ran with each change.
+TEST_F(RecorderTest, TheDevicesMotionSettingIsWrittenAsItChanges) {
+    auto& motion = rt->system<engine::MotionComfort>();
+    motion.setDeviceReduced(true);
+    Recorder recorder(*rt);
+    recorder.begin(*services, 3, {});
+    host->setRecorder(&recorder);
+    EXPECT_NE(recorder.text().find("motion reduce\nboot\n"), std::string::npos) << recorder.text();
+    frame();
+    frame();
+    motion.setDeviceReduced(false);
+    frame();
+    motion.setDeviceReduced(false);  // no change: nothing written
+    frame();
+    recorder.finish();
+    EXPECT_EQ(inputs(recorder), (std::vector<std::string>{"frames 2", "motion no-preference", "frames 2",
+                                                          "# end of the session"}))
+        << recorder.text();
+    host->setRecorder(nullptr);
 }

@@ -80,6 +80,8 @@ TEST(Script, ErrorsQuoteTheCommandsUsage) {
              Case{"play-randomly 10 skip Quit\n",
                   "line 1: play-randomly SECONDS is followed by avoid NAME..."},
              Case{"play-randomly 86401\n", "line 1: play-randomly takes seconds, 0 to 86400"},
+             Case{"motion\n", "line 1: usage: motion reduce|no-preference"},
+             Case{"motion sideways\n", "line 1: motion takes reduce or no-preference"},
          }) {
         try {
             parseScript(c.text);

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/motion/tween.h"
 #include "support/test_runtime.h"
 
@@ -169,3 +170,47 @@ TEST_F(TweenTest, ZeroSecondsSetsTheTargetAtOnce) {
 }
 
 }  // namespace
+
+// Reduced motion: a one-shot tween takes its share of the time and still lands
+// exactly; an endless pulse never starts and leaves its object where it was.
+TEST_F(TweenTest, ReducedMotionShortensTweensAndHoldsPulsesStill) {
+    rt->system<engine::MotionComfort>().setChoice(engine::MotionComfort::Choice::Reduced);
+    const float share = engine::MotionComfort::kReducedTweenScale;
+    Tween jump = tween::jumpTo(baby(), {4, 0, 0}, 1.0f, 1, 2.0f);
+    seconds(2.0f * share - 0.05f);
+    EXPECT_TRUE(jump.active());
+    seconds(0.1f);
+    EXPECT_FALSE(jump.active());
+    expectNear(baby().position(), {4, 0, 0});
+
+    button().setLocalScale({1, 1, 1});
+    Tween pulse = tween::scaleTo(button(), 1.5f, 0.25f).loopsYoyo();
+    EXPECT_FALSE(pulse.active());
+    seconds(1);
+    expectNear(button().localScale(), {1, 1, 1});
+
+    // Back to full motion: the same asks run as asked.
+    rt->system<engine::MotionComfort>().setChoice(engine::MotionComfort::Choice::Full);
+    Tween slow = tween::scaleTo(button(), 2, 1).loopsYoyo();
+    seconds(1.5);
+    EXPECT_TRUE(slow.active());
+    expectNear(button().localScale(), {1.5f, 1.5f, 1.5f});
+}
+
+// The player's choice outranks the device's; until it is made the device decides.
+TEST_F(TweenTest, ThePlayersMotionChoiceOutranksTheDevice) {
+    using Choice = engine::MotionComfort::Choice;
+    struct Case {
+        Choice choice;
+        bool device, reduced;
+    };
+    const Case cases[] = {{Choice::FollowDevice, false, false}, {Choice::FollowDevice, true, true},
+                          {Choice::Reduced, false, true},       {Choice::Full, true, false}};
+    engine::MotionComfort& m = rt->system<engine::MotionComfort>();
+    for (const Case& c : cases) {
+        m.setChoice(c.choice);
+        m.setDeviceReduced(c.device);
+        EXPECT_EQ(m.reduced(), c.reduced) << static_cast<int>(c.choice) << " " << c.device;
+        EXPECT_FLOAT_EQ(m.tweenScale(), c.reduced ? engine::MotionComfort::kReducedTweenScale : 1.0f);
+    }
+}

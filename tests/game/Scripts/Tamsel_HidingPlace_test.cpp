@@ -6,6 +6,7 @@
 
 #include "Scripts/Tamsel_HidingPlace.h"
 #include "Scripts/Tamsel_PlayerMovement.h"
+#include "engine/anim/motion_comfort.h"
 #include "gameplay_scene.h"
 
 namespace {
@@ -79,6 +80,20 @@ TEST_F(HidingPlaceTest, InADrawnGameTheMarkerBobsOverThePlaceInReachTurnedToTheC
         obj("Wardrobe").get<Tamsel_HidingPlace>()->Search();
         frames(1);
         EXPECT_FALSE(marker.activeSelf());
+    }
+}
+
+// With reduced motion the marker stands still over the place: its shape alone marks it.
+TEST_F(HidingPlaceTest, WithReducedMotionTheMarkerStandsStill) {
+    rt->setShown(true);
+    rt->system<engine::MotionComfort>().setChoice(engine::MotionComfort::Choice::Reduced);
+    toSeeking(0);
+    engine::Object& marker = obj("Wardrobe/Marker");
+    obj("Player").setPosition({2, 0, 4});
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        ASSERT_TRUE(marker.activeSelf());
+        EXPECT_NEAR(marker.position().y, 2.5f, 1e-4f) << i;
     }
 }
 

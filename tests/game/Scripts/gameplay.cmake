@@ -31,3 +31,19 @@ add_test(NAME game.stars_kept
            -P ${PROJECT_SOURCE_DIR}/tests/engine/driver/run_script.cmake)
 set_tests_properties(game.stars_best PROPERTIES FIXTURES_SETUP stars_data)
 set_tests_properties(game.stars_kept PROPERTIES FIXTURES_REQUIRED stars_data)
+# Sound captions, on and off, on the real "GamePlay" scene.
+game_script(captions_on captions_on.script captions_on.expected 0)
+game_script(captions_off captions_off.script captions_off.expected 0)
+# Reduced motion in a level: blinking, pop-ins and tweens.
+game_script(reduced_motion reduced_motion.script reduced_motion.expected 0)
+# The comfort settings set in one run are in force in the next.
+add_test(NAME game.comfort_restart
+         COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:peekaboo> -DSCENES=${PROJECT_SOURCE_DIR}/scenes
+           -DDATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/game-data/comfort_restart
+           -DFIRST=${CMAKE_CURRENT_SOURCE_DIR}/comfort_first_run.script
+           -DFIRST_EXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/comfort_first_run.expected
+           -DSECOND=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.script
+           -DSECOND_EXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/comfort_second_run.expected
+           -P ${CMAKE_CURRENT_SOURCE_DIR}/two_runs.cmake)
+# The device's reduced-motion setting and the player's choice over it.
+game_script(device_motion device_motion.script device_motion.expected 0)

@@ -33,6 +33,14 @@ public:
     float listenerVolume() const { return volume_; }
     void setListenerVolume(float volume);
 
+    // Two buses, each 0..1 and multiplying the listener volume: the music
+    // (sources marked "music") and every other sound, the effects. Clamped and
+    // refused as the listener volume is; every run starts with both at 1 until
+    // the game sets what the player chose.
+    enum class Bus : std::uint8_t { Effects, Music };
+    float busVolume(Bus bus) const { return bus == Bus::Music ? music_ : effects_; }
+    void setBusVolume(Bus bus, float volume);
+
     // Switches the output (the null backend until then). A backend whose device
     // does not open is dropped for the null one, so the game runs silently instead
     // of failing; the answer says whether the given backend opened. Sources that are
@@ -82,6 +90,8 @@ private:
     std::vector<SoundClip> clips_;
     Runtime& runtime_;
     float volume_ = 1;
+    float music_ = 1;
+    float effects_ = 1;
     Listener listener_;
     bool suspended_ = false;
 };

@@ -16,7 +16,10 @@
 // "minDistance", fading with distance beyond it to silence at "maxDistance"
 // (min/d, eased to 0 over the range), and drawn towards the ear on its side.
 //
-// Scene fields: "clip", "volume" (0..1), "pitch" (0..3), "loop", "mute",
+// A source is on the effects bus unless "music" marks it as music; the bus's
+// volume (AudioSystem::setBusVolume) multiplies its own.
+//
+// Scene fields: "clip", "volume" (0..1), "pitch" (0..3), "loop", "mute", "music",
 // "playOnEnable", "spatial", "minDistance" and "maxDistance" (metres, 0 <
 // min < max). Values outside the ranges are clamped; a non-finite value passed
 // to a setter is refused with std::invalid_argument and the old value kept.
@@ -50,6 +53,8 @@ public:
     void setLoop(bool loop);
     bool mute() const { return mute_; }
     void setMute(bool mute);
+    bool music() const { return music_; }
+    void setMusic(bool music);
     bool playOnEnable() const { return playOnEnable_; }
     void setPlayOnEnable(bool on) { playOnEnable_ = on; }
     bool spatial() const { return spatial_; }
@@ -73,7 +78,9 @@ public:
     // Seconds into the clip.
     double time() const { return position_; }
     std::size_t oneShotCount() const { return oneShots_.size(); }
-    // What reaches the ear: volume, mute, distance and the listener volume together.
+    // Times play() started the clip: a watcher (captions) tells a restart from a clip playing on.
+    std::uint64_t playCount() const { return playCount_; }
+    // What reaches the ear: volume, mute, distance, the bus and the listener volume together.
     float effectiveGain() const;
     // The distance's share of it (1 for a flat source) and where it sits
     // between the ears (-1 left .. 1 right), as of the last placing.
@@ -98,7 +105,7 @@ private:
     };
 
     AudioSystem& audio() const;
-    float gain() const { return mute_ ? 0.0f : volume_ * distanceGain_; }
+    float gain() const;
     // Works out distanceGain_ and pan_ against the audio system's listener; true
     // when they changed.
     bool place();
@@ -118,6 +125,7 @@ private:
     bool mute_ = false;
     bool playOnEnable_ = true;
     bool spatial_ = false;
+    bool music_ = false;
     float minDistance_ = 1;
     float maxDistance_ = 25;
     float distanceGain_ = 1;
@@ -125,6 +133,7 @@ private:
 
     bool playing_ = false;
     bool paused_ = false;
+    std::uint64_t playCount_ = 0;
     double position_ = 0;
     VoiceId voice_ = 0;
     std::vector<OneShot> oneShots_;

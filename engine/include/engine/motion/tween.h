@@ -17,6 +17,10 @@
 // same value, the later one's value is what shows. Tweens of an inactive object
 // run on (a hidden pulse is still in step when it shows again).
 //
+// Reduced motion (engine/anim/motion_comfort.h): a tween takes a fraction of
+// its seconds, and loopsYoyo() ends the tween with the object put back where it
+// started, so nothing pulses for ever.
+//
 // Bad arguments (a non-finite target, a negative time, fewer than one jump) are
 // logged as an error naming the object, and no tween is made: the returned handle
 // is empty, and every call on an empty handle does nothing.

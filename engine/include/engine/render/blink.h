@@ -5,7 +5,8 @@
 //
 // The children rather than the object itself, since a hidden object runs no
 // behaviour and could never show itself again. A period that is not positive
-// keeps the children shown.
+// keeps the children shown. Blinks faster than MotionComfort's flashes a second
+// are slowed to it, and with reduced motion the children stay shown.
 #pragma once
 
 #include "engine/component.h"

@@ -10,6 +10,9 @@
 // screen is framed by corner brackets and the look is mostly lifted inside
 // it, the way a security camera's tracking marks a person, so a small figure
 // reads through the grain and the tint.
+//
+// The grain crawls from frame to frame; with reduced motion
+// (engine/anim/motion_comfort.h) it holds still, so the feed does not flicker.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@ struct ScreenLook {
     Color tint{1, 1, 1, 1};     // multiplies the picture; alpha unused
     float highlightClear = 0;   // 0..1, how much of the look is lifted inside a highlight
     Color highlightColor{1, 1, 1, 1};  // the brackets round a highlight; alpha unused
+    bool still = false;         // the grain holds one pattern instead of crawling every frame
 };
 
 // A highlight's box on screen: the lower left and upper right corners, 0..1

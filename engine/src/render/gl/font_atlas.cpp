@@ -221,4 +221,26 @@ TextBlock layoutText(const FontAtlas& font, std::string_view utf8, float pixelSi
     return block;
 }
 
+float fittedPixels(const FontAtlas& font, std::string_view utf8, float basePixels, float scale, float width, float height,
+                   float room) {
+    const float wanted = basePixels * scale;
+    if (!(scale > 1) || !(basePixels > 0) || utf8.empty()) return wanted;
+    const TextBlock own = layoutText(font, utf8, basePixels, width);
+    const float tall = std::max(height, own.height());
+    const float across = room < 0 ? width : room;
+    auto fits = [&](float pixels) {
+        const TextBlock b = layoutText(font, utf8, pixels, width);
+        return b.lines.size() <= own.lines.size() && b.height() <= tall + 0.5f &&
+               (across <= 0 || b.width() <= std::max(across, own.width()) + 0.5f);
+    };
+    if (fits(wanted)) return wanted;
+    // A few halvings of the step between the two sizes find the largest that fits.
+    float lo = basePixels, hi = wanted;
+    for (int i = 0; i < 6; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 }  // namespace engine::gfx

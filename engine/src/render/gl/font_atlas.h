@@ -91,6 +91,15 @@ std::vector<CoverageLevel> halvings(int width, int height, const std::vector<std
 // show as '?'.
 TextBlock layoutText(const FontAtlas& font, std::string_view utf8, float pixelSize, float maxWidth = 0);
 
+// The pixel size a label is drawn at: its own size (basePixels) times the text
+// scale, as far as the text still fits a rectangle width x height as well as it
+// does at its own size: no more lines, no wider than `room` (the width it may
+// fill, the rectangle's when negative) and no taller than the rectangle (or
+// than its own size's block, when that is larger already). Never below
+// basePixels.
+float fittedPixels(const FontAtlas& font, std::string_view utf8, float basePixels, float scale, float width, float height,
+                   float room = -1);
+
 // The codepoints of a UTF-8 string; malformed sequences become U+FFFD.
 std::u32string decodeUtf8(std::string_view utf8);
 

@@ -66,7 +66,8 @@ bool ScreenFilterPass::target(int width, int height) {
 void ScreenFilterPass::setLook(const Program& p, const ScreenLook& look, std::uint64_t frame, int height) const {
     glUseProgram(p.id);
     glUniform1i(p[Uniform::Scene], 0);
-    glUniform1ui(p[Uniform::Frame], static_cast<GLuint>(frame & 0xffffffu));
+    // A still look draws one grain pattern on every frame: no flicker.
+    glUniform1ui(p[Uniform::Frame], look.still ? 0u : static_cast<GLuint>(frame & 0xffffffu));
     glUniform1f(p[Uniform::Grain], look.grain);
     glUniform1f(p[Uniform::Scanlines], look.scanlines);
     // Spacing is given for a 720-line picture, so lines look alike on any window.

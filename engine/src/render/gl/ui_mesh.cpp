@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_scale.h"
 #include "render/gl/ui_icons.h"
 #include "render/gl/vector_painter.h"
 
@@ -16,6 +18,12 @@ namespace engine::gfx {
 namespace {
 
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
+
+// The player's larger-text choice (1 without a runtime: the GL tests' drawings).
+float textScale() {
+    Runtime* rt = Runtime::tryCurrent();
+    return rt ? rt->system<TextScale>().scale() : 1.0f;
+}
 
 // Pixels per layout unit for lengths that are not along one axis (radii, widths).
 float unitScale(const UiPlacement& place) { return std::min(place.scale.x, place.scale.y); }
@@ -169,11 +177,10 @@ void emitBlock(std::vector<UiVertex>& out, const TextBlock& block, const PixelRe
     }
 }
 
-void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const UiPlacement& place) {
+void label(VectorPainter& paint, const FontAtlas& font, const Text& text, const UiPlacement& place, float pixels) {
     if (text.text.empty() || text.color.a <= 0) return;
     const PixelRect& r = place.rect;
     float unit = unitScale(place);
-    float pixels = text.fontSize * place.scale.y;
     TextBlock block = layoutText(font, text.text, pixels, r.width);
     float reach = r.width + r.height + pixels;
     if (text.plate.a > 0 && !block.lines.empty()) {
@@ -294,10 +301,61 @@ PixelRect filledRect(const PixelRect& r, FillDirection direction, bool reversed,
     return out;
 }
 
+std::vector<float> labelSizes(const std::vector<UiElement>& elements, const FontAtlas& font) {
+    const float scale = textScale();
+    std::vector<float> sizes(elements.size(), 0.0f);
+    // Who is whose parent, and the icons under each parent, found once.
+    std::unordered_map<const Object*, std::size_t> at;
+    std::unordered_map<const Object*, std::vector<std::size_t>> icons;
+    if (scale > 1) {
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            at.emplace(elements[i].object, i);
+            const auto* image = elements[i].object->get<Image>();
+            if (image && image->icon != Icon::None && elements[i].object->parent())
+                icons[elements[i].object->parent()].push_back(i);
+        }
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const UiElement& e = elements[i];
+        const auto* text = e.object->get<Text>();
+        if (!text || text->text.empty()) continue;
+        const PixelRect& r = e.placement.rect;
+        const float own = text->fontSize * e.placement.scale.y;
+        if (!(scale > 1)) {
+            sizes[i] = own;
+            continue;
+        }
+        float left = r.x, right = r.x + r.width;
+        if (const Object* parent = e.object->parent()) {
+            if (auto p = at.find(parent); p != at.end()) {
+                const PixelRect& pr = elements[p->second].placement.rect;
+                left = std::max(left, pr.x);
+                right = std::min(right, pr.x + pr.width);
+            }
+            const float mid = r.x + r.width * 0.5f;
+            if (auto list = icons.find(parent); list != icons.end())
+                for (std::size_t k : list->second) {
+                    const PixelRect& ir = elements[k].placement.rect;
+                    if (k == i || ir.y >= r.y + r.height || ir.y + ir.height <= r.y) continue;
+                    if (ir.x + ir.width * 0.5f < mid) left = std::max(left, ir.x + ir.width);
+                    else right = std::min(right, ir.x);
+                }
+        }
+        const float mid = r.x + r.width * 0.5f;
+        float room = text->align == TextAlign::Left    ? right - r.x
+                     : text->align == TextAlign::Right ? r.x + r.width - left
+                                                       : 2 * std::min(mid - left, right - mid);
+        sizes[i] = fittedPixels(font, text->text, own, scale, r.width, r.height, std::max(room, 0.0f));
+    }
+    return sizes;
+}
+
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out) {
     VectorPainter paint{out, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
     std::vector<std::pair<const Object*, float>> sinking;
-    for (const UiElement& e : elements) {
+    const std::vector<float> sizes = font ? labelSizes(elements, *font) : std::vector<float>();
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const UiElement& e = elements[index];
         if (!e.layout || !e.object) continue;
         const PixelRect& r = e.placement.rect;
         float unit = unitScale(e.placement);
@@ -334,7 +392,7 @@ void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, 
             else panel(paint, *image, r, unit, image->color, image->bottomFor(image->color));
         }
         if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);
-        if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement);
+        if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement, sizes[index]);
         if (!sinking.empty())
             if (float sink = inheritedSink(e.object, sinking); sink > 0)
                 for (std::size_t i = first; i < out.size(); ++i) out[i].y += sink;

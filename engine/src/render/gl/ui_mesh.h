@@ -21,6 +21,12 @@ namespace engine::gfx {
 // Appends the widgets' triangles to out. Without a font, labels are skipped.
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out);
 
+// The pixel size each label of `elements` is drawn at (0 for what is no label):
+// its own size times the player's text scale, as far as the text still fits
+// (fittedPixels) in the room it has: its rectangle, within its parent's, and
+// clear of the icons beside it under the same parent (a button's coin or gear).
+std::vector<float> labelSizes(const std::vector<UiElement>& elements, const FontAtlas& font);
+
 // Appends a label centred in rect (lines wrapped to its width).
 void appendLabel(std::vector<UiVertex>& out, const FontAtlas& font, std::string_view text, const PixelRect& rect,
                  float pixelSize, Color color);

@@ -53,6 +53,35 @@ TEST(TextLayout, LinesBreakAtNewlinesAndBeforeWordsThatOverflow) {
     EXPECT_NEAR(narrow.lines[1].width, width("Peekaboo"), 0.01f);
 }
 
+// Larger text grows a label only as far as it still fits its rectangle as well
+// as at its own size; it never shrinks below that size.
+TEST(TextLayout, FittedPixelsGrowOnlyWhileTheLabelStillFits) {
+    const float own = 32;
+    const float wide = width("BACK", own);
+    const float tall = layoutText(font(), "BACK", own).height();
+    struct Case {
+        const char* what;
+        float scale, width, height, atLeast, atMost;
+    };
+    const Case cases[] = {
+        {"room to spare: the full scale", 1.25f, wide * 3, tall * 3, 40, 40},
+        {"no scale asked", 1, wide * 3, tall * 3, 32, 32},
+        {"a box just its own size: no larger", 1.25f, wide + 1, tall + 1, 32, 32.5f},
+        {"room for some of the growth", 1.25f, wide * 1.1f, tall * 3, 34, 35.5f},
+        {"a box already too small keeps the own size", 1.25f, wide * 0.5f, tall * 0.5f, 32, 32.5f},
+    };
+    for (const Case& c : cases) {
+        const float px = fittedPixels(font(), "BACK", own, c.scale, c.width, c.height);
+        EXPECT_GE(px, c.atLeast) << c.what;
+        EXPECT_LE(px, c.atMost) << c.what;
+    }
+    // A caption that wraps to two lines at its own size keeps two, not three.
+    const float box = width("Reduced motion", own) * 0.7f;
+    const std::size_t lines = layoutText(font(), "Reduced motion", own, box).lines.size();
+    const float px = fittedPixels(font(), "Reduced motion", own, 1.5f, box, 1000);
+    EXPECT_EQ(layoutText(font(), "Reduced motion", px, box).lines.size(), lines);
+}
+
 TEST(TextLayout, MissingGlyphsAndBrokenBytesShowAsQuestionMarks) {
     EXPECT_TRUE(font().has(U'é'));
     EXPECT_TRUE(font().has(U'…'));

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/anim/motion_comfort.h"
 #include "engine/fx/fx_system.h"
 #include "engine/render/blink.h"
 #include "engine/render/clock_text.h"
@@ -286,6 +287,34 @@ TEST_F(LookTest, BlinkShowsAndHidesTheChildrenOnRealTime) {
     EXPECT_TRUE(b.shownAt(123.4));  // never off: always shown
     b.offSeconds = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(b.shownAt(0.7));
+}
+
+// No blink flashes more than a few times a second, and with reduced motion the
+// children stay shown; so does the camera grain hold one pattern.
+TEST_F(LookTest, BlinksAreHeldToAFewFlashesASecondAndStillWithReducedMotion) {
+    Blink fast;
+    fast.onSeconds = 0.05f;
+    fast.offSeconds = 0.05f;  // ten a second asked; three at most given, half lit
+    const double period = 1.0 / engine::MotionComfort::kMaxFlashesPerSecond;
+    const std::pair<double, bool> at[] = {{0.0, true},  {period * 0.4, true},  {period * 0.6, false},
+                                          {period * 0.99, false}, {period * 1.1, true}};
+    for (auto [t, shown] : at) EXPECT_EQ(fast.shownAt(t), shown) << t;
+
+    writeFile("Main.scene", R"({ "scene": "Main", "objects": [
+      { "name": "Rec", "components": [ { "class": "Blink", "onSeconds": 0.5, "offSeconds": 0.25 },
+                                       { "class": "ScreenFilter" } ],
+        "children": [ { "name": "Dot" } ] } ] })");
+    load("Main");
+    Object& dot = find("Main/Rec/Dot");
+    seconds(0.6);
+    EXPECT_FALSE(dot.activeSelf());
+    EXPECT_FALSE(find("Main/Rec").get<ScreenFilter>()->look().still);
+    rt->system<engine::MotionComfort>().setChoice(engine::MotionComfort::Choice::Reduced);
+    for (int i = 0; i < 8; ++i) {
+        seconds(0.1);
+        EXPECT_TRUE(dot.activeSelf()) << i;
+    }
+    EXPECT_TRUE(find("Main/Rec").get<ScreenFilter>()->look().still);
 }
 
 TEST_F(LookTest, ClockTicksOnceASecondFromItsStart) {
