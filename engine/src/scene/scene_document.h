@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/file_io.h"
@@ -16,8 +17,11 @@ namespace engine {
 
 struct SceneLibrary::Document {
     std::string label;  // the file name as error lines show it
-    // The file's text, parsed in place: the tree's texts point into it.
+    // The file's text, parsed in place: the tree's texts point into it. A tree
+    // replayed from the cooked files points into their bytes instead, which
+    // `cooked` keeps.
     std::string text;
+    std::shared_ptr<const std::string> cooked;
     rapidjson::Document root;
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
