@@ -33,20 +33,6 @@ constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kMaxPayloadBytes = std::uint64_t{256} << 20;
 constexpr std::uint32_t kMaxPathBytes = 4096;
 
-enum Op : unsigned char {
-    kNull = 1,
-    kFalse,
-    kTrue,
-    kInt64,
-    kUint64,
-    kDouble,
-    kString,
-    kKey,
-    kStartObject,
-    kEndObject,
-    kStartArray,
-    kEndArray,
-};
 
 // A hash of 8-byte words: a flipped or lost byte anywhere changes it, at about
 // a tenth of an instruction a byte. Not meant to stand against a forger (who
@@ -106,31 +92,31 @@ void cookTree(const Json& root, std::string& out) {
     std::vector<Level> levels;
     auto emit = [&](const Json& v) {
         switch (v.GetType()) {
-            case rapidjson::kNullType: out += static_cast<char>(kNull); break;
-            case rapidjson::kFalseType: out += static_cast<char>(kFalse); break;
-            case rapidjson::kTrueType: out += static_cast<char>(kTrue); break;
+            case rapidjson::kNullType: out += static_cast<char>(kCookedNull); break;
+            case rapidjson::kFalseType: out += static_cast<char>(kCookedFalse); break;
+            case rapidjson::kTrueType: out += static_cast<char>(kCookedTrue); break;
             case rapidjson::kStringType:
-                out += static_cast<char>(kString);
+                out += static_cast<char>(kCookedString);
                 putText(out, v.GetString(), v.GetStringLength());
                 break;
             case rapidjson::kNumberType:
                 if (v.IsDouble()) {
-                    out += static_cast<char>(kDouble);
+                    out += static_cast<char>(kCookedDouble);
                     put<double>(out, v.GetDouble());
                 } else if (v.IsUint64()) {
-                    out += static_cast<char>(kUint64);
+                    out += static_cast<char>(kCookedUint64);
                     put<std::uint64_t>(out, v.GetUint64());
                 } else {
-                    out += static_cast<char>(kInt64);
+                    out += static_cast<char>(kCookedInt64);
                     put<std::int64_t>(out, v.GetInt64());
                 }
                 break;
             case rapidjson::kObjectType:
-                out += static_cast<char>(kStartObject);
+                out += static_cast<char>(kCookedStartObject);
                 levels.push_back({&v, 0});
                 break;
             case rapidjson::kArrayType:
-                out += static_cast<char>(kStartArray);
+                out += static_cast<char>(kCookedStartArray);
                 levels.push_back({&v, 0});
                 break;
         }
@@ -141,17 +127,17 @@ void cookTree(const Json& root, std::string& out) {
         const Json& v = *level.value;
         if (v.IsObject()) {
             if (level.next == v.MemberCount()) {
-                out += static_cast<char>(kEndObject);
+                out += static_cast<char>(kCookedEndObject);
                 levels.pop_back();
                 continue;
             }
             const auto& m = v.MemberBegin()[level.next++];
-            out += static_cast<char>(kKey);
+            out += static_cast<char>(kCookedKey);
             putText(out, m.name.GetString(), m.name.GetStringLength());
             emit(m.value);  // `level` may move now
         } else {
             if (level.next == v.Size()) {
-                out += static_cast<char>(kEndArray);
+                out += static_cast<char>(kCookedEndArray);
                 levels.pop_back();
                 continue;
             }
@@ -342,15 +328,15 @@ bool replayTree(std::string_view stream, rapidjson::Document& doc, std::string& 
             const unsigned char op = static_cast<unsigned char>(stream[c.at++]);
             const char* s = nullptr;
             std::uint32_t length = 0;
-            if (op == kKey) {
+            if (op == kCookedKey) {
                 if (levels.empty() || !levels.back().object || !levels.back().wantKey) return fail("a key out of place");
                 if (!text(s, length)) return fail("a key runs past the end");
                 h.Key(s, length, false);
                 levels.back().wantKey = false;
                 continue;
             }
-            if (op == kEndObject || op == kEndArray) {
-                const bool object = op == kEndObject;
+            if (op == kCookedEndObject || op == kCookedEndArray) {
+                const bool object = op == kCookedEndObject;
                 if (levels.empty() || levels.back().object != object || (object && !levels.back().wantKey))
                     return fail("an end out of place");
                 const rapidjson::SizeType count = levels.back().count;
@@ -363,22 +349,22 @@ bool replayTree(std::string_view stream, rapidjson::Document& doc, std::string& 
             if (levels.empty() ? haveRoot : levels.back().object && levels.back().wantKey)
                 return fail("a value out of place");
             switch (op) {
-                case kNull: h.Null(); break;
-                case kFalse: h.Bool(false); break;
-                case kTrue: h.Bool(true); break;
-                case kInt64: {
+                case kCookedNull: h.Null(); break;
+                case kCookedFalse: h.Bool(false); break;
+                case kCookedTrue: h.Bool(true); break;
+                case kCookedInt64: {
                     std::int64_t v;
                     if (!c.get(v)) return fail("a number runs past the end");
                     h.Int64(v);
                     break;
                 }
-                case kUint64: {
+                case kCookedUint64: {
                     std::uint64_t v;
                     if (!c.get(v)) return fail("a number runs past the end");
                     h.Uint64(v);
                     break;
                 }
-                case kDouble: {
+                case kCookedDouble: {
                     double v;
                     if (!c.get(v)) return fail("a number runs past the end");
                     // What the parser lets through, and nothing else.
@@ -387,16 +373,16 @@ bool replayTree(std::string_view stream, rapidjson::Document& doc, std::string& 
                     h.Double(v);
                     break;
                 }
-                case kString:
+                case kCookedString:
                     if (!text(s, length)) return fail("a text runs past the end");
                     h.String(s, length, false);
                     break;
-                case kStartObject:
-                case kStartArray:
+                case kCookedStartObject:
+                case kCookedStartArray:
                     if (levels.size() >= static_cast<std::size_t>(kMaxNesting)) return fail("values nest too deep");
-                    if (op == kStartObject) h.StartObject();
+                    if (op == kCookedStartObject) h.StartObject();
                     else h.StartArray();
-                    levels.push_back({op == kStartObject, op == kStartObject, 0});
+                    levels.push_back({op == kCookedStartObject, op == kCookedStartObject, 0});
                     continue;
                 default: return fail("an unknown event");
             }

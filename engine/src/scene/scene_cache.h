@@ -55,6 +55,22 @@ struct CookInput {
 };
 std::string cookedBytes(const std::vector<CookInput>& inputs);
 
+// The events of a tree's stream, each one byte.
+enum CookedEvent : unsigned char {
+    kCookedNull = 1,
+    kCookedFalse,
+    kCookedTrue,
+    kCookedInt64,   // 8 bytes
+    kCookedUint64,  // 8 bytes
+    kCookedDouble,  // 8 bytes
+    kCookedString,  // u32 length, the bytes, a NUL
+    kCookedKey,     // likewise
+    kCookedStartObject,
+    kCookedEndObject,
+    kCookedStartArray,
+    kCookedEndArray,
+};
+
 // Rebuilds one tree from its event stream into `doc`. The tree's strings point
 // into `stream`, which must outlive it. False, with `why`, for any stream that
 // is not exactly one well-formed value.
