@@ -296,99 +296,120 @@ bool cookSceneFolder(const std::filesystem::path& dir, const std::filesystem::pa
 }
 
 bool replayTree(std::string_view stream, rapidjson::Document& doc, std::string& why) {
+    // The open object or list as locals (every event reads them); the ones
+    // around it, saved on the way in, on a stack of their own.
     struct Level {
         bool object;
-        bool wantKey;  // objects: a key comes next (or the end)
+        bool wantKey;
         rapidjson::SizeType count;
     };
-    std::vector<Level> levels;
+    std::vector<Level> outer;
+    bool object = false;   // an object is open (else a list, or none at the root)
+    bool wantKey = false;  // in an object: a key comes next (or its end)
+    rapidjson::SizeType count = 0;
     bool haveRoot = false;
-    Cursor c{stream};
+    const char* const begin = stream.data();
+    const char* const end = begin + stream.size();
+    const char* p = begin;
     auto fail = [&](const char* what) {
-        why = std::string(what) + " at byte " + std::to_string(c.at);
+        why = std::string(what) + " at byte " + std::to_string(p - begin);
         return false;
     };
     auto text = [&](const char*& s, std::uint32_t& length) {
-        if (!c.get(length) || c.left() < std::size_t{length} + 1 || stream[c.at + length] != '\0') return false;
-        s = stream.data() + c.at;
-        c.at += std::size_t{length} + 1;
+        if (end - p < 4) return false;
+        std::memcpy(&length, p, 4);
+        if (static_cast<std::size_t>(end - p - 4) < std::size_t{length} + 1 || p[4 + length] != '\0') return false;
+        s = p + 4;
+        p += 4 + std::size_t{length} + 1;
         return true;
     };
-    auto done = [&] {
-        if (levels.empty()) {
-            haveRoot = true;
-            return;
-        }
-        Level& l = levels.back();
-        ++l.count;
-        if (l.object) l.wantKey = true;
+    auto number = [&](auto& v) {
+        if (end - p < static_cast<std::ptrdiff_t>(sizeof v)) return false;
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return true;
     };
     auto generate = [&](rapidjson::Document& h) {
-        while (c.left() > 0) {
-            const unsigned char op = static_cast<unsigned char>(stream[c.at++]);
+        while (p < end) {
+            const unsigned char op = static_cast<unsigned char>(*p++);
             const char* s = nullptr;
             std::uint32_t length = 0;
-            if (op == kCookedKey) {
-                if (levels.empty() || !levels.back().object || !levels.back().wantKey) return fail("a key out of place");
-                if (!text(s, length)) return fail("a key runs past the end");
-                h.Key(s, length, false);
-                levels.back().wantKey = false;
-                continue;
-            }
-            if (op == kCookedEndObject || op == kCookedEndArray) {
-                const bool object = op == kCookedEndObject;
-                if (levels.empty() || levels.back().object != object || (object && !levels.back().wantKey))
-                    return fail("an end out of place");
-                const rapidjson::SizeType count = levels.back().count;
-                if (object) h.EndObject(count);
-                else h.EndArray(count);
-                levels.pop_back();
-                done();
-                continue;
-            }
-            if (levels.empty() ? haveRoot : levels.back().object && levels.back().wantKey)
-                return fail("a value out of place");
             switch (op) {
-                case kCookedNull: h.Null(); break;
-                case kCookedFalse: h.Bool(false); break;
-                case kCookedTrue: h.Bool(true); break;
-                case kCookedInt64: {
-                    std::int64_t v;
-                    if (!c.get(v)) return fail("a number runs past the end");
-                    h.Int64(v);
-                    break;
-                }
-                case kCookedUint64: {
-                    std::uint64_t v;
-                    if (!c.get(v)) return fail("a number runs past the end");
-                    h.Uint64(v);
-                    break;
-                }
-                case kCookedDouble: {
-                    double v;
-                    if (!c.get(v)) return fail("a number runs past the end");
-                    // What the parser lets through, and nothing else.
-                    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-                        return fail("a number out of range");
-                    h.Double(v);
-                    break;
-                }
-                case kCookedString:
-                    if (!text(s, length)) return fail("a text runs past the end");
-                    h.String(s, length, false);
-                    break;
-                case kCookedStartObject:
-                case kCookedStartArray:
-                    if (levels.size() >= static_cast<std::size_t>(kMaxNesting)) return fail("values nest too deep");
-                    if (op == kCookedStartObject) h.StartObject();
-                    else h.StartArray();
-                    levels.push_back({op == kCookedStartObject, op == kCookedStartObject, 0});
+                case kCookedKey:
+                    if (!object || !wantKey) return fail("a key out of place");
+                    if (!text(s, length)) return fail("a key runs past the end");
+                    h.Key(s, length, false);
+                    wantKey = false;
                     continue;
-                default: return fail("an unknown event");
+                case kCookedEndObject:
+                case kCookedEndArray: {
+                    const bool closesObject = op == kCookedEndObject;
+                    if (outer.empty() || object != closesObject || (object && !wantKey))
+                        return fail("an end out of place");
+                    if (closesObject) h.EndObject(count);
+                    else h.EndArray(count);
+                    const Level up = outer.back();
+                    outer.pop_back();
+                    object = up.object;
+                    wantKey = up.wantKey;
+                    count = up.count;
+                    break;
+                }
+                default: {
+                    if (outer.empty() ? haveRoot : object && wantKey) return fail("a value out of place");
+                    switch (op) {
+                        case kCookedNull: h.Null(); break;
+                        case kCookedFalse: h.Bool(false); break;
+                        case kCookedTrue: h.Bool(true); break;
+                        case kCookedInt64: {
+                            std::int64_t v;
+                            if (!number(v)) return fail("a number runs past the end");
+                            h.Int64(v);
+                            break;
+                        }
+                        case kCookedUint64: {
+                            std::uint64_t v;
+                            if (!number(v)) return fail("a number runs past the end");
+                            h.Uint64(v);
+                            break;
+                        }
+                        case kCookedDouble: {
+                            double v;
+                            if (!number(v)) return fail("a number runs past the end");
+                            // What the parser lets through, and nothing else.
+                            if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+                                return fail("a number out of range");
+                            h.Double(v);
+                            break;
+                        }
+                        case kCookedString:
+                            if (!text(s, length)) return fail("a text runs past the end");
+                            h.String(s, length, false);
+                            break;
+                        case kCookedStartObject:
+                        case kCookedStartArray:
+                            if (outer.size() >= static_cast<std::size_t>(kMaxNesting))
+                                return fail("values nest too deep");
+                            outer.push_back({object, wantKey, count});
+                            object = op == kCookedStartObject;
+                            wantKey = object;
+                            count = 0;
+                            if (object) h.StartObject();
+                            else h.StartArray();
+                            continue;
+                        default: return fail("an unknown event");
+                    }
+                }
             }
-            done();
+            // A value is complete: the root, or one more in the open object or list.
+            if (outer.empty()) {
+                haveRoot = true;
+            } else {
+                ++count;
+                wantKey = object;
+            }
         }
-        if (!haveRoot || !levels.empty()) return fail("the stream ends inside a value");
+        if (!haveRoot || !outer.empty()) return fail("the stream ends inside a value");
         return true;
     };
     why.clear();
