@@ -4,6 +4,8 @@
 // read the tree (scene_description.cpp) and remember which parse they read.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,7 +24,18 @@ struct SceneLibrary::Document {
     // `cooked` keeps.
     std::string text;
     std::shared_ptr<const std::string> cooked;
+    // The tree's memory, in chunks sized to the file: a tree takes up to about
+    // twice its file's bytes, and RapidJSON's own first chunk of 64 KiB for
+    // every file, most of them a prefab of a few hundred bytes, made a load's
+    // trees take three times the memory they fill.
+    rapidjson::MemoryPoolAllocator<> pool;
     rapidjson::Document root;
+
+    explicit Document(std::size_t fileBytes) : pool(chunkFor(fileBytes)), root(&pool) {}
+    static std::size_t chunkFor(std::size_t fileBytes) {
+        constexpr std::size_t kLeast = 1024, kMost = std::size_t{4} << 20;
+        return std::clamp(fileBytes * 2, kLeast, kMost);
+    }
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
     files::Stamp stamp;

@@ -84,7 +84,7 @@ void SceneLibrary::useCookedScenes(std::filesystem::path file) {
 SceneLibrary::~SceneLibrary() = default;
 
 const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std::string_view text) {
-    auto doc = std::make_unique<Document>();
+    auto doc = std::make_unique<Document>(text.size());
     doc->label = label;
     doc->serial = ++parses_;
     // Files are held to the limit as they are read; a text handed over (the
@@ -155,7 +155,7 @@ const SceneLibrary::Document* SceneLibrary::fromCooked(const std::string& relati
     if (!cooked_) return nullptr;
     const scene::CookedScenes::Entry* entry = cooked_->find(relativePath, stamp);
     if (!entry) return nullptr;
-    auto doc = std::make_unique<Document>();
+    auto doc = std::make_unique<Document>(static_cast<std::size_t>(entry->length));
     std::string why;
     if (!cooked_->replay(*entry, doc->root, doc->cooked, why)) {
         log::warning("scene cache " + cookedFile_.string() + " is not used: " + why + "; the scene files are read");
