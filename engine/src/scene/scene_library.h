@@ -33,6 +33,7 @@
 //   scene_description  the trees read into descriptions: includes, prefabs, overrides
 //   scene_build        descriptions made into objects, references and events resolved
 //   scene_library      the documents kept while their files are unchanged, the loads
+//   scene_cache        the folder's trees cooked at build time, replayed for unchanged files
 #pragma once
 
 #include <cstdint>
