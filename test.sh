@@ -75,7 +75,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 echo "== fuzz targets: every corpus input, then 20 s of fuzzing each"
 cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPEEKABOO_FUZZ=ON -DPEEKABOO_TESTS=OFF -DPEEKABOO_BENCH=OFF -DPEEKABOO_SANITIZE=OFF >/dev/null
-fuzzers=(scene_loader pref_store script analytics_log progress_code)
+fuzzers=(scene_loader pref_store script analytics_log progress_code scene_cache)
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]/%/_fuzz}"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 work=$(mktemp -d)

@@ -110,7 +110,12 @@ public:
 
     const std::string& name() const { return name_; }
     const ClassInfo* base() const { return base_; }
-    bool isA(const ClassInfo& other) const;
+    // Inline: scene events and the driver ask it of every component of a scene.
+    bool isA(const ClassInfo& other) const {
+        for (const ClassInfo* c = this; c; c = c->base_)
+            if (c == &other) return true;
+        return false;
+    }
     bool canCreate() const { return static_cast<bool>(make_); }
     std::unique_ptr<Component> create() const;
     bool hasFrameCallback() const { return hasFrame_; }

@@ -73,7 +73,8 @@ public:
     Object* parent() const { return parent_; }
     Scene* scene() const { return scene_; }
     std::size_t childCount() const { return children_.size(); }
-    Object* child(std::size_t index) const;  // nullptr past the end
+    // nullptr past the end. Inline: walks over whole scenes ask it of every object.
+    Object* child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
     // A descendant by names separated by '/', e.g. "Panel/Button"; nullptr if none.
     Object* find(std::string_view path) const;
     // Moves this object under another (nullptr: to the root of its scene). With

@@ -43,12 +43,6 @@ const char* fieldKindName(FieldSource::Kind kind) {
     return "?";
 }
 
-bool ClassInfo::isA(const ClassInfo& other) const {
-    for (const ClassInfo* c = this; c; c = c->base_)
-        if (c == &other) return true;
-    return false;
-}
-
 std::unique_ptr<Component> ClassInfo::create() const { return make_(); }
 
 const FieldInfo* ClassInfo::field(std::string_view name) const {

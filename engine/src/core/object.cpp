@@ -79,8 +79,6 @@ void Object::refreshActive() {
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive();
 }
 
-Object* Object::child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
-
 Object* Object::find(std::string_view path) const { return findIn(children_, path); }
 
 std::string Object::path() const {

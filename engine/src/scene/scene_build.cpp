@@ -4,6 +4,8 @@
 // names checked.
 #include "scene/scene_build.h"
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "engine/component.h"
@@ -16,6 +18,18 @@ namespace engine::scene {
 // ---------------------------------------------------------------------------
 // Objects.
 
+namespace {
+
+// Most objects are written without a rotation: their quaternion is the
+// identity that Quat::euler works out from three sines and cosines of zero,
+// bit for bit (a -0 is left to Quat::euler, whose result keeps its sign).
+bool unturned(Vec3 degrees) {
+    return std::bit_cast<std::uint32_t>(degrees.x) == 0 && std::bit_cast<std::uint32_t>(degrees.y) == 0 &&
+           std::bit_cast<std::uint32_t>(degrees.z) == 0;
+}
+
+}  // namespace
+
 std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
     auto object = ObjectFactory::make(desc.name);
     // The object's path is spelt out only for an error or a reference kept
@@ -25,7 +39,7 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
     ObjectFactory::setActiveSelf(*object, desc.active);
     object->setTag(desc.tag);
     object->setLocalPosition(desc.position);
-    object->setLocalRotation(Quat::euler(desc.rotation));
+    object->setLocalRotation(unturned(desc.rotation) ? Quat::identity() : Quat::euler(desc.rotation));
     object->setLocalScale(desc.scale);
     Object* myBase = desc.prefabRoot ? object.get() : base;
     for (const auto& c : desc.components) {

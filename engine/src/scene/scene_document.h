@@ -4,8 +4,11 @@
 // read the tree (scene_description.cpp) and remember which parse they read.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/file_io.h"
@@ -16,9 +19,23 @@ namespace engine {
 
 struct SceneLibrary::Document {
     std::string label;  // the file name as error lines show it
-    // The file's text, parsed in place: the tree's texts point into it.
+    // The file's text, parsed in place: the tree's texts point into it. A tree
+    // replayed from the cooked files points into their bytes instead, which
+    // `cooked` keeps.
     std::string text;
+    std::shared_ptr<const std::string> cooked;
+    // The tree's memory, in chunks sized to the file: a tree takes up to about
+    // twice its file's bytes, and RapidJSON's own first chunk of 64 KiB for
+    // every file, most of them a prefab of a few hundred bytes, made a load's
+    // trees take three times the memory they fill.
+    rapidjson::MemoryPoolAllocator<> pool;
     rapidjson::Document root;
+
+    explicit Document(std::size_t fileBytes) : pool(chunkFor(fileBytes)), root(&pool) {}
+    static std::size_t chunkFor(std::size_t fileBytes) {
+        constexpr std::size_t kLeast = 1024, kMost = std::size_t{4} << 20;
+        return std::clamp(fileBytes * 2, kLeast, kMost);
+    }
     // What the file on disk looked like when it was read, and the load that last
     // made sure it still does.
     files::Stamp stamp;

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "engine/log.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
 #include "scene/scene_build.h"
+#include "scene/scene_cache.h"
 #include "scene/scene_description.h"
 #include "scene/scene_document.h"
 #include "scene/scene_json.h"
@@ -71,12 +73,18 @@ SceneLibrary& sceneLibrary(Runtime& runtime) {
     return *library;
 }
 
-SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
+SceneLibrary::SceneLibrary(std::filesystem::path dir) : dir_(std::move(dir)), cookedFile_(scene::builtSceneCache()) {}
+
+void SceneLibrary::useCookedScenes(std::filesystem::path file) {
+    cookedFile_ = std::move(file);
+    cookedOpened_ = false;
+    cooked_.reset();
+}
 
 SceneLibrary::~SceneLibrary() = default;
 
 const SceneLibrary::Document& SceneLibrary::adopt(const std::string& label, std::string_view text) {
-    auto doc = std::make_unique<Document>();
+    auto doc = std::make_unique<Document>(text.size());
     doc->label = label;
     doc->serial = ++parses_;
     // Files are held to the limit as they are read; a text handed over (the
@@ -104,6 +112,15 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
         it->second->checkedIn = generation_;
         return *it->second;
     }
+    if (relativePath.rfind("prefabs/", 0) == 0) {
+        // A changed template is checked again when a scene next names it.
+        std::string name = relativePath.substr(8);
+        if (name.size() > 7) checkedTemplates_.erase(name.substr(0, name.size() - 7));
+    }
+    // The file as cooked, while it is still the file that was cooked.
+    if (stamped) {
+        if (const Document* doc = fromCooked(relativePath, stamp)) return *doc;
+    }
     // Only a regular file of sane size: a FIFO or a device in the folder would
     // otherwise hold the load up for good, a huge file take all the memory.
     std::string text, why;
@@ -114,16 +131,43 @@ const SceneLibrary::Document& SceneLibrary::document(const std::string& relative
         case files::ReadResult::Failed:
             throw SceneError("", "", "", "cannot open " + relativePath + " in " + dir_.string() + ": " + why);
     }
-    if (relativePath.rfind("prefabs/", 0) == 0) {
-        // A changed template is checked again when a scene next names it.
-        std::string name = relativePath.substr(8);
-        if (name.size() > 7) checkedTemplates_.erase(name.substr(0, name.size() - 7));
-    }
     const Document& doc = adopt(relativePath, text);
+    ++counts_.parsed;
     auto& stored = *documents_.at(relativePath);
     stored.stamp = stamp;
     stored.checkedIn = generation_;
     return doc;
+}
+
+const SceneLibrary::Document* SceneLibrary::fromCooked(const std::string& relativePath, const files::Stamp& stamp) {
+    if (!cookedOpened_) {
+        // Looked for once, at the first file a load wants: a library that
+        // loads nothing never reads it.
+        cookedOpened_ = true;
+        if (cookedFile_.empty()) return nullptr;
+        auto cooked = std::make_unique<scene::CookedScenes>();
+        bool missing = false;
+        std::string why;
+        if (cooked->open(cookedFile_, missing, why)) cooked_ = std::move(cooked);
+        else if (!missing)
+            log::warning("scene cache " + cookedFile_.string() + " is not used: " + why + "; the scene files are read");
+    }
+    if (!cooked_) return nullptr;
+    const scene::CookedScenes::Entry* entry = cooked_->find(relativePath, stamp);
+    if (!entry) return nullptr;
+    auto doc = std::make_unique<Document>(static_cast<std::size_t>(entry->length));
+    std::string why;
+    if (!cooked_->replay(*entry, doc->root, doc->cooked, why)) {
+        log::warning("scene cache " + cookedFile_.string() + " is not used: " + why + "; the scene files are read");
+        cooked_.reset();
+        return nullptr;
+    }
+    doc->label = relativePath;
+    doc->serial = ++parses_;
+    doc->stamp = stamp;
+    doc->checkedIn = generation_;
+    ++counts_.cooked;
+    return documents_.insert_or_assign(relativePath, std::move(doc)).first->second.get();
 }
 
 bool SceneLibrary::sceneExists(const std::string& name) const {

@@ -33,6 +33,7 @@
 //   scene_description  the trees read into descriptions: includes, prefabs, overrides
 //   scene_build        descriptions made into objects, references and events resolved
 //   scene_library      the documents kept while their files are unchanged, the loads
+//   scene_cache        the folder's trees cooked at build time, replayed for unchanged files
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_io.h"
 #include "engine/scene_source.h"
 
 namespace engine {
@@ -53,6 +55,7 @@ class Runtime;
 class Scene;
 
 namespace scene {
+class CookedScenes;
 class SceneBuild;
 class SceneDescriber;
 }  // namespace scene
@@ -78,6 +81,16 @@ public:
 
     bool sceneExists(const std::string& name) const;
 
+    // Where the cooked scene files are looked for (scene_cache.h); the build's
+    // own unless changed here, none for an empty path. Read on the first load.
+    void useCookedScenes(std::filesystem::path file);
+    // How the files of this library's loads were had so far: parsed from their
+    // JSON, or replayed from the cooked files.
+    struct FileCounts {
+        std::uint64_t parsed = 0, cooked = 0;
+    };
+    FileCounts fileCounts() const { return counts_; }
+
     struct Document;
 
 private:
@@ -85,6 +98,7 @@ private:
     friend class scene::SceneDescriber;
     const Document& document(const std::string& relativePath);
     const Document& adopt(const std::string& label, std::string_view text);
+    const Document* fromCooked(const std::string& relativePath, const files::Stamp& stamp);
     void checkTemplate(const std::string& name);
     // File names as descriptions point at them, for the library's life.
     const std::string* intern(const std::string& name);
@@ -100,6 +114,10 @@ private:
     std::map<std::string, std::unique_ptr<DescribedScene>> describedTemplates_;
     std::uint64_t generation_ = 1;
     std::uint64_t parses_ = 0;
+    std::filesystem::path cookedFile_;
+    bool cookedOpened_ = false;
+    std::unique_ptr<scene::CookedScenes> cooked_;
+    FileCounts counts_;
 };
 
 // The runtime's scene source as the library of scene files, for tools and
