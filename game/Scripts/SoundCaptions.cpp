@@ -63,11 +63,14 @@ void SoundCaptions::onStart() {
 void SoundCaptions::onFrame() {
     if (Tamsel_SoundManager* m = Tamsel_SoundManager::instance.get()) {
         // Counted whether captions are on or not, so turning them on shows
-        // nothing stale.
-        const bool on = comfort::captionsOn();
-        if (startedAgain(m->laugh, laugh_.plays) && on) show(laughing + babySide());
-        if (startedAgain(m->cry, cry_.plays) && on) show(crying + babySide());
-        if (startedAgain(m->SoundManager_BgSoundeSource, music_.plays) && on) {
+        // nothing stale; the setting is read only when a sound did start.
+        const bool laughed = startedAgain(m->laugh, laugh_.plays);
+        const bool cried = startedAgain(m->cry, cry_.plays);
+        const bool jingled = startedAgain(m->SoundManager_BgSoundeSource, music_.plays);
+        const bool on = (laughed || cried || jingled) && comfort::captionsOn();
+        if (laughed && on) show(laughing + babySide());
+        if (cried && on) show(crying + babySide());
+        if (jingled && on) {
             const std::string& clip = m->SoundManager_BgSoundeSource->clip().name;
             if (clip == m->SoundManager_LevelCompleteClip.name) show(levelComplete);
             else if (clip == m->SoundManager_LevelFailClip.name) show(levelFailed);
