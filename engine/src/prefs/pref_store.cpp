@@ -27,6 +27,7 @@
 
 #include "engine/log.h"
 #include "prefs/store_storage.h"
+#include "prefs/store_values.h"
 
 namespace engine {
 namespace {
@@ -239,30 +240,6 @@ struct StoreText {
     }
 };
 
-std::optional<int> readInt(const Json& v) {
-    if (v.is_number_unsigned()) {
-        auto n = v.get<std::uint64_t>();
-        if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(n);
-    } else if (v.is_number_integer()) {
-        auto n = v.get<std::int64_t>();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return static_cast<int>(n);
-    }
-    return std::nullopt;
-}
-
-std::optional<float> readFloat(const Json& v) {
-    if (v.is_number()) {
-        double d = v.get<double>();
-        if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) return static_cast<float>(d);
-    } else if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
-        if (s == "inf") return std::numeric_limits<float>::infinity();
-        if (s == "-inf") return -std::numeric_limits<float>::infinity();
-    }
-    return std::nullopt;
-}
-
 // False, with why, when the text is not a store at all: then it is set aside
 // whole. A store of ours with a few values of the wrong kind (a hand edit, a
 // tool) reads, and only those keys are dropped.
@@ -323,7 +300,7 @@ bool parseStore(const std::string& text, StoreText& out, std::string& why) {
                 out.drop("key " + printable(key) + " is both an int and a float");
                 continue;
             }
-            if (auto n = readInt(*it)) out.values.emplace(key, *n);
+            if (auto n = prefs::readStoreInt(*it)) out.values.emplace(key, *n);
             else out.drop("int " + printable(key) + " is not a 32-bit integer (found " + shortDump(*it) + ")");
         }
     }
@@ -331,7 +308,7 @@ bool parseStore(const std::string& text, StoreText& out, std::string& why) {
         for (auto it = floats->begin(); it != floats->end(); ++it) {
             const std::string& key = it.key();
             if (ints && ints->contains(key)) continue;  // dropped above
-            if (auto f = readFloat(*it)) out.values.emplace(key, *f);
+            if (auto f = prefs::readStoreFloat(*it)) out.values.emplace(key, *f);
             else out.drop("float " + printable(key) + " is not a 32-bit float (found " + shortDump(*it) + ")");
         }
     }

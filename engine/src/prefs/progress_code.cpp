@@ -1,4 +1,5 @@
 #include "prefs/progress_code.h"
+#include "prefs/store_values.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -117,30 +118,6 @@ std::string quoted(const std::string& key) {
     return "\"" + (key.size() > 40 ? key.substr(0, 40) + "..." : key) + "\"";
 }
 
-std::optional<int> readInt(const Json& v) {
-    if (v.is_number_unsigned()) {
-        auto n = v.get<std::uint64_t>();
-        if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(n);
-    } else if (v.is_number_integer()) {
-        auto n = v.get<std::int64_t>();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return static_cast<int>(n);
-    }
-    return std::nullopt;
-}
-
-std::optional<float> readFloat(const Json& v) {
-    if (v.is_number()) {
-        double d = v.get<double>();
-        if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) return static_cast<float>(d);
-    } else if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
-        if (s == "inf") return std::numeric_limits<float>::infinity();
-        if (s == "-inf") return -std::numeric_limits<float>::infinity();
-    }
-    return std::nullopt;
-}
-
 // A store document, every value of it, or why it is not one. Stricter than a
 // store's own load, which drops a bad key and keeps the rest: an import that
 // quietly lost a key would lose progress.
@@ -160,11 +137,11 @@ ProgressRead readStoreJson(const Json& doc) {
                 return refused("it holds more than " + std::to_string(kMaxProgressKeys) + " keys, far more than a store of this game");
             if (out.values.count(it.key())) return refused("the key " + quoted(it.key()) + " is both an int and a float");
             if (section[0] == 'i') {
-                auto n = readInt(*it);
+                auto n = readStoreInt(*it);
                 if (!n) return refused("the int " + quoted(it.key()) + " is not a 32-bit integer");
                 out.values.emplace(it.key(), *n);
             } else {
-                auto f = readFloat(*it);
+                auto f = readStoreFloat(*it);
                 if (!f) return refused("the float " + quoted(it.key()) + " is not a 32-bit number");
                 out.values.emplace(it.key(), *f);
             }
