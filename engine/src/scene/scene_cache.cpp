@@ -165,12 +165,14 @@ bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& out, 
     return true;
 }
 
-struct Header {
+}  // namespace
+
+struct CookedScenes::Header {
     std::uint32_t count = 0;
     std::uint64_t tableBytes = 0, payloadBytes = 0, tableHash = 0, payloadHash = 0;
 };
 
-bool readHeader(std::string_view bytes, std::uint64_t fileBytes, Header& h, std::string& why) {
+bool CookedScenes::readHeader(std::string_view bytes, std::uint64_t fileBytes, Header& h, std::string& why) {
     Cursor c{bytes};
     if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         why = "it is not a cooked scene file";
@@ -195,8 +197,6 @@ bool readHeader(std::string_view bytes, std::uint64_t fileBytes, Header& h, std:
     }
     return true;
 }
-
-}  // namespace
 
 std::filesystem::path builtSceneCache() {
     // A studio engineer may point a run at another cooked file, or at none
@@ -463,19 +463,7 @@ bool CookedScenes::open(const std::filesystem::path& file, bool& missing, std::s
         !readHeader(head, static_cast<std::uint64_t>(st.st_size), h, why) ||
         !readAt(fd_, kHeaderBytes, static_cast<std::size_t>(h.tableBytes), table, why))
         return false;
-    if (hashBytes(table) != h.tableHash) {
-        why = "its table is damaged";
-        return false;
-    }
-    payloadAt_ = kHeaderBytes + h.tableBytes;
-    payloadBytes_ = h.payloadBytes;
-    payloadHash_ = h.payloadHash;
-    if (!readTable(table, why)) return false;
-    if (entries_.size() != h.count) {
-        why = "its table is damaged";
-        return false;
-    }
-    return true;
+    return adoptTable(h, table, true, why);
 }
 
 bool CookedScenes::openBytes(std::string bytes, bool checkHashes, std::string& why) {
@@ -484,7 +472,11 @@ bool CookedScenes::openBytes(std::string bytes, bool checkHashes, std::string& w
     Header h;
     if (!readHeader(memory_, memory_.size(), h, why)) return false;
     const std::string_view table(memory_.data() + kHeaderBytes, static_cast<std::size_t>(h.tableBytes));
-    if (checkHashes && hashBytes(table) != h.tableHash) {
+    return adoptTable(h, table, checkHashes, why);
+}
+
+bool CookedScenes::adoptTable(const Header& h, std::string_view table, bool checkHash, std::string& why) {
+    if (checkHash && hashBytes(table) != h.tableHash) {
         why = "its table is damaged";
         return false;
     }

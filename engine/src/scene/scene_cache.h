@@ -106,6 +106,10 @@ public:
                 std::string& why);
 
 private:
+    struct Header;
+    static bool readHeader(std::string_view bytes, std::uint64_t fileBytes, Header& h, std::string& why);
+    // Takes a read table as the file's, once its hash (if checked) and count agree.
+    bool adoptTable(const Header& h, std::string_view table, bool checkHash, std::string& why);
     bool readTable(std::string_view bytes, std::string& why);
     bool loadPayload(std::string& why);
 
