@@ -19,6 +19,7 @@
 
 #include "engine/log.h"
 #include "engine/pref_store.h"
+#include "support/same_store.h"
 
 namespace {
 
@@ -55,20 +56,10 @@ void empty(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
 }
 
+// Bit for bit: the two zeros differ, and every NaN here was read as "nan".
 bool sameEntries(const std::map<std::string, engine::PrefStore::Value>& a,
                  const std::map<std::string, engine::PrefStore::Value>& b) {
-    if (a.size() != b.size()) return false;
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia->first != ib->first || ia->second.index() != ib->second.index()) return false;
-        if (const int* i = std::get_if<int>(&ia->second)) {
-            if (*i != std::get<int>(ib->second)) return false;
-        } else {
-            // Bit for bit: the two zeros differ, and every NaN here was read as "nan".
-            float fa = std::get<float>(ia->second), fb = std::get<float>(ib->second);
-            if (std::memcmp(&fa, &fb, sizeof fa) != 0) return false;
-        }
-    }
-    return true;
+    return test_support::sameStore(a, b);
 }
 
 [[noreturn]] void fail(const char* what) {

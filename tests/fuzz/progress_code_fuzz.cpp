@@ -11,25 +11,15 @@
 #include <string_view>
 
 #include "prefs/progress_code.h"
+#include "support/same_store.h"
 
 namespace {
 
 using engine::prefs::StoreValues;
 
+// Every NaN reads back as the quiet one "nan" stands for.
 bool same(const StoreValues& a, const StoreValues& b) {
-    if (a.size() != b.size()) return false;
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia->first != ib->first || ia->second.index() != ib->second.index()) return false;
-        if (const int* i = std::get_if<int>(&ia->second)) {
-            if (*i != std::get<int>(ib->second)) return false;
-        } else {
-            float fa = std::get<float>(ia->second), fb = std::get<float>(ib->second);
-            // Every NaN reads back as the quiet one "nan" stands for.
-            if (fa != fa && fb != fb) continue;
-            if (std::memcmp(&fa, &fb, sizeof fa) != 0) return false;
-        }
-    }
-    return true;
+    return test_support::sameStore(a, b, test_support::NaNs::AnyMatches);
 }
 
 [[noreturn]] void fail(const char* what) {

@@ -2,6 +2,7 @@
 // is wrong with one is refused with a reason and nothing else, and an import
 // replaces a store whole or not at all.
 #include "prefs/progress_code.h"
+#include "support/same_store.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,20 +23,7 @@ extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, 
 namespace engine::prefs {
 namespace {
 
-// Bit for bit: the two zeros and NaN compare as what is stored.
-bool same(const StoreValues& a, const StoreValues& b) {
-    if (a.size() != b.size()) return false;
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia->first != ib->first || ia->second.index() != ib->second.index()) return false;
-        if (const int* i = std::get_if<int>(&ia->second)) {
-            if (*i != std::get<int>(ib->second)) return false;
-        } else {
-            float fa = std::get<float>(ia->second), fb = std::get<float>(ib->second);
-            if (std::memcmp(&fa, &fb, sizeof fa) != 0) return false;
-        }
-    }
-    return true;
-}
+bool same(const StoreValues& a, const StoreValues& b) { return test_support::sameStore(a, b); }
 
 // A store as a few sessions of play leave it.
 StoreValues playedStore() {
