@@ -1,4 +1,5 @@
 #include "prefs/progress_code.h"
+#include "prefs/store_storage.h"
 #include "prefs/store_values.h"
 
 #include <cmath>
@@ -288,14 +289,7 @@ std::string progressFileText(const StoreValues& values, const std::string& expor
     return text + "\n";
 }
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string utcStamp() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
 ProgressRead readProgress(std::string_view given) {
     std::string_view text = trimmed(given);

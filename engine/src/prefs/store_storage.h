@@ -117,14 +117,17 @@ public:
 // The storage this build keeps stores in, for the store of `file`.
 std::unique_ptr<StoreStorage> makePlatformStorage(const std::filesystem::path& file);
 
-// UTC yyyymmddThhmmss, for the names of documents kept aside.
-inline std::string asideStamp() {
+// The time now in UTC as strftime's `format` writes it (at most 31 bytes).
+inline std::string utcNow(const char* format) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
+
+// UTC yyyymmddThhmmss, for the names of documents kept aside.
+inline std::string asideStamp() { return utcNow("%Y%m%dT%H%M%S"); }
 
 }  // namespace engine::prefs
