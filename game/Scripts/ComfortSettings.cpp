@@ -93,7 +93,13 @@ void ComfortSettings::onFrame() {
     const auto& audio = rt.system<engine::AudioSystem>();
     reducedMotionNow = motion.reduced();
     tweenScaleNow = motion.tweenScale();
-    captionsNow = comfort::captionsOn();
+    // The store is read again only when something in it changed.
+    const engine::PrefStore& store = rt.prefs();
+    if (store.changes() != storeChangesSeen_ || &store != storeSeen_) {
+        storeChangesSeen_ = store.changes();
+        storeSeen_ = &store;
+        captionsNow = comfort::captionsOn();
+    }
     textScaleNow = rt.system<engine::TextScale>().scale();
     musicVolumeNow = audio.busVolume(engine::AudioSystem::Bus::Music);
     effectsVolumeNow = audio.busVolume(engine::AudioSystem::Bus::Effects);

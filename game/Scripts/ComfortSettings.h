@@ -8,11 +8,13 @@
 // listener volume, never stored) stays as it is; the two bus volumes multiply it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/pref_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -83,4 +85,8 @@ public:
     void SetEffectsVolume(float volume);
     // Shows the stored state on the controls.
     void Refresh();
+
+private:
+    std::uint64_t storeChangesSeen_ = 0;
+    const engine::PrefStore* storeSeen_ = nullptr;
 };

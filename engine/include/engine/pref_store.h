@@ -125,6 +125,9 @@ public:
     // True when a value changed since the last save, or a finished write has
     // something to report (a failure to retry): the frame loop saves then.
     bool dirty() const;
+    // Counts the changes of value since the store was made: a reader that keeps
+    // what it read last needs to read again only when this has moved.
+    std::uint64_t changes() const { return changes_; }
 
     // Every entry, sorted by key.
     const std::map<std::string, Value>& entries() const { return values_; }
@@ -147,6 +150,7 @@ private:
     std::filesystem::path file_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    std::uint64_t changes_ = 0;
     LoadOutcome loadOutcome_ = LoadOutcome::InMemory;
     std::size_t droppedKeys_ = 0;
     // Counts the saves handed to the storage; a failed write asks for a retry

@@ -519,16 +519,20 @@ void PrefStore::set(const std::string& key, Value value) {
     }
     values_.insert_or_assign(key, value);
     dirty_ = true;
+    ++changes_;
 }
 
 void PrefStore::deleteKey(const std::string& key) {
-    if (values_.erase(key) != 0) dirty_ = true;
+    if (values_.erase(key) == 0) return;
+    dirty_ = true;
+    ++changes_;
 }
 
 void PrefStore::deleteAll() {
     if (values_.empty()) return;
     values_.clear();
     dirty_ = true;
+    ++changes_;
 }
 
 //-----------------------------------------------------------------------------
