@@ -3,8 +3,19 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
+
+// The bits of a float, so NaNs and the two zeros compare as what they are.
+// (memcpy rather than std::bit_cast: the browser build's libc++ lacks it.)
+inline std::uint32_t floatBits(float f) {
+    std::uint32_t bits;
+    static_assert(sizeof bits == sizeof f);
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDegToRad = kPi / 180.0f;

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/math.h"
 #include "prefs/store_storage.h"
 #include "prefs/store_values.h"
 
@@ -60,15 +61,6 @@ std::string sizeLimitText() { return std::to_string(kMaxDocumentBytes >> 20) + "
 
 std::string countOf(std::size_t n, const char* thing) {
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
-// The bits of a float, so NaNs and the two zeros compare as what is stored.
-// (memcpy rather than std::bit_cast: the browser build's libc++ lacks it.)
-std::uint32_t floatBits(float f) {
-    std::uint32_t bits;
-    static_assert(sizeof bits == sizeof f);
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 // Keys go into JSON, which holds only Unicode text; refusing a bad key at the

@@ -4,11 +4,11 @@
 // names checked.
 #include "scene/scene_build.h"
 
-#include <bit>
 #include <cstdint>
 #include <memory>
 
 #include "engine/component.h"
+#include "engine/math.h"
 #include "engine/object.h"
 #include "engine/scene_event.h"
 #include "engine/template.h"
@@ -24,8 +24,7 @@ namespace {
 // identity that Quat::euler works out from three sines and cosines of zero,
 // bit for bit (a -0 is left to Quat::euler, whose result keeps its sign).
 bool unturned(Vec3 degrees) {
-    return std::bit_cast<std::uint32_t>(degrees.x) == 0 && std::bit_cast<std::uint32_t>(degrees.y) == 0 &&
-           std::bit_cast<std::uint32_t>(degrees.z) == 0;
+    return floatBits(degrees.x) == 0 && floatBits(degrees.y) == 0 && floatBits(degrees.z) == 0;
 }
 
 }  // namespace
