@@ -455,7 +455,7 @@ void writeKey(KeyWriter& k, const FontAtlas* font, const UiElement& e, float pix
 }  // namespace
 
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out) {
-    VectorPainter paint{out, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
+    VectorPainter paint{out, kShapeUv};
     std::vector<std::pair<const Object*, float>> sinking;
     const std::vector<float> sizes = font ? labelSizes(elements, *font) : std::vector<float>();
     for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -486,7 +486,7 @@ void UiMeshCache::build(const std::vector<UiElement>& elements, const FontAtlas*
             // drawn afresh each time rather than trusted.
             entry.key = key_;
             entry.vertices.clear();
-            VectorPainter paint{entry.vertices, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
+            VectorPainter paint{entry.vertices, kShapeUv};
             entry.sink = drawElement(paint, font, e, pixels);
             shiftDown(entry.vertices, 0, inherited);
             ++rebuilt_;
