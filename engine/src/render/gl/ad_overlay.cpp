@@ -39,7 +39,7 @@ const char* formatTitle(AdFormat f) {
 
 void buildAdOverlay(const TestAdNetwork& ads, const std::vector<PlacedAdUnit>& placed, Vec2 screen,
                     float pixelsPerCss, const FontAtlas* font, std::vector<UiVertex>& out) {
-    Vec2 white = font ? font->whiteUv() : Vec2{0.5f, 0.5f};
+    Vec2 white = kShapeUv;
     float s = pixelsPerCss;
     for (const PlacedAdUnit& unit : placed) {
         if (unit.fullScreen) continue;

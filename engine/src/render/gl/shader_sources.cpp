@@ -186,7 +186,11 @@ in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 outColor;
 void main() {
-    outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+    // Flat shapes (kShapeUv, a negative u) are wholly covered; only letters
+    // read the atlas. A triangle is one or the other, so the texture read's
+    // neighbours always take the same branch.
+    float coverage = vUv.x < 0.0 ? 1.0 : texture(uAtlas, vUv).r;
+    outColor = vec4(vColor.rgb, vColor.a * coverage);
 }
 )";
 

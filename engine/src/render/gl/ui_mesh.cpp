@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/object.h"
@@ -350,53 +353,151 @@ std::vector<float> labelSizes(const std::vector<UiElement>& elements, const Font
     return sizes;
 }
 
+namespace {
+
+// One widget's triangles, appended to paint's list. Returns how far a held
+// button's face sank (0 for everything else), which what it holds inherits.
+float drawElement(VectorPainter& paint, const FontAtlas* font, const UiElement& e, float pixels) {
+    const PixelRect& r = e.placement.rect;
+    float unit = unitScale(e.placement);
+    float ownSink = 0;
+    if (auto* button = e.object->get<Button>()) {
+        float sink = sinkOf(*button, unit, r);
+        panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
+        // Without a shadow to sink into, a held button shows a pressed-in rim.
+        if (button->held() && sink == 0) {
+            float radius = std::min(button->cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
+            Color rim = PanelLook::shaded(button->displayColor(), 0.35f);
+            paint.roundedFrame(r, std::max(radius, 0.0f), std::max(4 * unit, 1.5f), Paint::flat(withAlpha(rim, 0.7f)));
+        }
+        if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
+        ownSink = sink;
+    } else if (auto* fill = e.object->get<FillImage>()) {
+        if (fill->fillDirection == FillDirection::Radial) {
+            radialFill(paint, r, fill->fill(), fill->fillReversed, fill->color);
+        } else {
+            PixelRect part = filledRect(r, fill->fillDirection, fill->fillReversed, fill->fill());
+            panel(paint, *fill, part, unit, fill->color, fill->bottomFor(fill->color));
+        }
+    } else if (auto* image = e.object->get<Image>()) {
+        if (image->icon != Icon::None) {
+            // An icon's shadow is its own shape, offset (a coin's golds
+            // times a dark shadow colour come out dark).
+            if (image->shadowColor.a > 0)
+                drawIcon(paint, image->icon,
+                         moved(r, {within(image->shadowOffset.x * unit, r.width + r.height),
+                                   within(image->shadowOffset.y * unit, r.width + r.height)}),
+                         withAlpha(image->shadowColor, image->color.a));
+            drawIcon(paint, image->icon, r, image->color);
+        }
+        else panel(paint, *image, r, unit, image->color, image->bottomFor(image->color));
+    }
+    if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);
+    if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement, pixels);
+    return ownSink;
+}
+
+void shiftDown(std::vector<UiVertex>& out, std::size_t first, float by) {
+    if (by > 0)
+        for (std::size_t i = first; i < out.size(); ++i) out[i].y += by;
+}
+
+// Everything drawElement reads of a widget, as bytes: equal keys draw equal
+// triangles. Whatever starts to shape a widget's drawing must be written here
+// too, or the cache keeps showing the old picture.
+class KeyWriter {
+public:
+    explicit KeyWriter(std::string& key) : key_(key) { key_.clear(); }
+    template <class T>
+    void raw(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        key_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(std::string_view s) {
+        raw(s.size());
+        key_.append(s);
+    }
+    void color(const std::optional<Color>& c) {
+        raw(c.has_value());
+        if (c) raw(*c);
+    }
+    void look(const PanelLook& l) {
+        raw(l.cornerRadius), color(l.outlineColor), raw(l.outlineWidth), color(l.bottomColor), raw(l.bottomShade);
+        raw(l.shadowColor), raw(l.shadowOffset), raw(l.shadowBlur), raw(l.pattern), raw(l.patternColor);
+        raw(l.patternSize), raw(l.patternSpacing);
+    }
+
+private:
+    std::string& key_;
+};
+
+void writeKey(KeyWriter& k, const FontAtlas* font, const UiElement& e, float pixels, float inherited) {
+    k.raw(font), k.raw(e.placement.rect), k.raw(e.placement.scale), k.raw(inherited);
+    if (auto* b = e.object->get<Button>()) {
+        k.raw('b'), k.look(*b), k.raw(b->displayColor()), k.raw(b->displayBottomColor()), k.raw(b->held());
+        k.raw(b->selected), k.raw(b->selectedColor), k.raw(b->selectedMark);
+    } else if (auto* f = e.object->get<FillImage>()) {
+        k.raw('f'), k.look(*f), k.raw(f->color), k.raw(f->fillDirection), k.raw(f->fillReversed), k.raw(f->fill());
+    } else if (auto* i = e.object->get<Image>()) {
+        k.raw('i'), k.look(*i), k.raw(i->color), k.raw(i->icon);
+    }
+    if (auto* s = e.object->get<Slider>()) {
+        k.raw('s'), k.raw(s->interactable), k.raw(s->axis), k.raw(s->reversed), k.raw(s->normalizedValue());
+        k.raw(s->trackColor), k.raw(s->fillColor), k.raw(s->handleColor), k.raw(s->valueColor), k.text(s->valueText());
+    }
+    if (auto* t = e.object->get<Text>(); t && font) {
+        k.raw('t'), k.text(t->text), k.raw(t->color), k.raw(pixels), k.raw(t->align), k.raw(t->outlineColor);
+        k.raw(t->outlineWidth), k.raw(t->shadowColor), k.raw(t->shadowOffset), k.raw(t->plate), k.raw(t->platePadding);
+        k.raw(t->plateRadius);
+    }
+}
+
+}  // namespace
+
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out) {
-    VectorPainter paint{out, font ? font->whiteUv() : Vec2{0.5f, 0.5f}};
+    VectorPainter paint{out, kShapeUv};
     std::vector<std::pair<const Object*, float>> sinking;
     const std::vector<float> sizes = font ? labelSizes(elements, *font) : std::vector<float>();
     for (std::size_t index = 0; index < elements.size(); ++index) {
         const UiElement& e = elements[index];
         if (!e.layout || !e.object) continue;
-        const PixelRect& r = e.placement.rect;
-        float unit = unitScale(e.placement);
         std::size_t first = out.size();
-        if (auto* button = e.object->get<Button>()) {
-            float sink = sinkOf(*button, unit, r);
-            panel(paint, *button, r, unit, button->displayColor(), button->displayBottomColor(), sink);
-            // Without a shadow to sink into, a held button shows a pressed-in rim.
-            if (button->held() && sink == 0) {
-                float radius = std::min(button->cornerRadius * unit, std::min(r.width, r.height) * 0.5f);
-                Color rim = PanelLook::shaded(button->displayColor(), 0.35f);
-                paint.roundedFrame(r, std::max(radius, 0.0f), std::max(4 * unit, 1.5f), Paint::flat(withAlpha(rim, 0.7f)));
-            }
-            if (button->selected) selection(paint, *button, moved(r, {0, sink}), unit);
-            if (sink > 0) sinking.emplace_back(e.object, sink);
-        } else if (auto* fill = e.object->get<FillImage>()) {
-            if (fill->fillDirection == FillDirection::Radial) {
-                radialFill(paint, r, fill->fill(), fill->fillReversed, fill->color);
-            } else {
-                PixelRect part = filledRect(r, fill->fillDirection, fill->fillReversed, fill->fill());
-                panel(paint, *fill, part, unit, fill->color, fill->bottomFor(fill->color));
-            }
-        } else if (auto* image = e.object->get<Image>()) {
-            if (image->icon != Icon::None) {
-                // An icon's shadow is its own shape, offset (a coin's golds
-                // times a dark shadow colour come out dark).
-                if (image->shadowColor.a > 0)
-                    drawIcon(paint, image->icon,
-                             moved(r, {within(image->shadowOffset.x * unit, r.width + r.height),
-                                       within(image->shadowOffset.y * unit, r.width + r.height)}),
-                             withAlpha(image->shadowColor, image->color.a));
-                drawIcon(paint, image->icon, r, image->color);
-            }
-            else panel(paint, *image, r, unit, image->color, image->bottomFor(image->color));
-        }
-        if (auto* s = e.object->get<Slider>()) slider(paint, font, *s, r);
-        if (auto* text = e.object->get<Text>(); text && font) label(paint, *font, *text, e.placement, sizes[index]);
-        if (!sinking.empty())
-            if (float sink = inheritedSink(e.object, sinking); sink > 0)
-                for (std::size_t i = first; i < out.size(); ++i) out[i].y += sink;
+        float inherited = sinking.empty() ? 0 : inheritedSink(e.object, sinking);
+        if (float sink = drawElement(paint, font, e, font ? sizes[index] : 0); sink > 0) sinking.emplace_back(e.object, sink);
+        shiftDown(out, first, inherited);
     }
+}
+
+void UiMeshCache::build(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out) {
+    ++pass_;
+    rebuilt_ = 0;
+    std::vector<std::pair<const Object*, float>> sinking;
+    const std::vector<float> sizes = font ? labelSizes(elements, *font) : std::vector<float>();
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        const UiElement& e = elements[index];
+        if (!e.layout || !e.object) continue;
+        const float pixels = font ? sizes[index] : 0;
+        const float inherited = sinking.empty() ? 0 : inheritedSink(e.object, sinking);
+        KeyWriter key{key_};
+        writeKey(key, font, e, pixels, inherited);
+        Entry& entry = entries_[e.object];
+        if (entry.seen == pass_ || entry.key != key_) {
+            // Seen twice in one pass (the same object listed again) it is
+            // drawn afresh each time rather than trusted.
+            entry.key = key_;
+            entry.vertices.clear();
+            VectorPainter paint{entry.vertices, kShapeUv};
+            entry.sink = drawElement(paint, font, e, pixels);
+            shiftDown(entry.vertices, 0, inherited);
+            ++rebuilt_;
+        }
+        entry.seen = pass_;
+        if (entry.sink > 0) sinking.emplace_back(e.object, entry.sink);
+        out.insert(out.end(), entry.vertices.begin(), entry.vertices.end());
+    }
+    // Widgets gone from the screen (closed panels, destroyed objects) are
+    // forgotten, so a later object at the same address starts clean.
+    std::erase_if(entries_, [this](const auto& item) { return item.second.seen != pass_; });
 }
 
 }  // namespace engine::gfx

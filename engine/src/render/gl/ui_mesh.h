@@ -8,7 +8,11 @@
 // Pure CPU work; sprites are not drawn yet, an image shows its panel.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ui/image.h"
@@ -20,6 +24,31 @@ namespace engine::gfx {
 
 // Appends the widgets' triangles to out. Without a font, labels are skipped.
 void buildUiMesh(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out);
+
+// buildUiMesh for a UI drawn frame after frame: each widget's triangles are
+// kept with a key of everything that shapes them (its rectangle and scale, its
+// look, colours, value, text and text size, the sink of the button holding it),
+// and only widgets whose key changed are tessellated again. The triangles come
+// out exactly as buildUiMesh makes them.
+class UiMeshCache {
+public:
+    void build(const std::vector<UiElement>& elements, const FontAtlas* font, std::vector<UiVertex>& out);
+    // Widgets tessellated by the last build, and widgets kept for the next.
+    std::size_t rebuilt() const { return rebuilt_; }
+    std::size_t kept() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string key;
+        std::vector<UiVertex> vertices;
+        float sink = 0;
+        std::uint64_t seen = 0;
+    };
+    std::unordered_map<const Object*, Entry> entries_;
+    std::string key_;  // the widget being drawn, reused so a frame allocates nothing for keys
+    std::uint64_t pass_ = 0;
+    std::size_t rebuilt_ = 0;
+};
 
 // The pixel size each label of `elements` is drawn at (0 for what is no label):
 // its own size times the player's text scale, as far as the text still fits

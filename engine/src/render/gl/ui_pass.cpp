@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -50,7 +51,8 @@ void UiPass::setUp(const std::filesystem::path& fontFile) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
     }
 
-    // Filled every frame; no data yet.
+    // Filled when the mesh changes; no data yet.
+    uploaded_.clear();
     makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),
                     {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
     glBindVertexArray(0);
@@ -59,7 +61,7 @@ void UiPass::setUp(const std::filesystem::path& fontFile) {
 void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
     vertices_.clear();
     Vec2 screen{static_cast<float>(width), static_cast<float>(height)};
-    buildUiMesh(layoutUi(runtime, screen), font_.get(), vertices_);
+    cache_.build(layoutUi(runtime, screen), font_.get(), vertices_);
     if (overlay_) overlay_(screen, font_.get(), vertices_);
     if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
@@ -71,7 +73,13 @@ void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
     glUniform1i(program_[Uniform::Atlas], 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    stream_.upload(vertices_.data(), vertices_.size() * sizeof(UiVertex));
+    const std::size_t bytes = vertices_.size() * sizeof(UiVertex);
+    if (uploaded_.size() != vertices_.size() || std::memcmp(uploaded_.data(), vertices_.data(), bytes) != 0) {
+        stream_.upload(vertices_.data(), bytes);
+        uploaded_ = vertices_;
+    } else {
+        glBindVertexArray(stream_.vao);
+    }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     ++stats.drawCalls;
     stats.triangles += vertices_.size() / 3;

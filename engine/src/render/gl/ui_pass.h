@@ -45,7 +45,11 @@ private:
     std::unique_ptr<FontAtlas> font_;
     GLuint atlas_ = 0;
     StreamBuffer stream_;
+    UiMeshCache cache_;
     std::vector<UiVertex> vertices_;
+    // What the stream buffer holds: a frame whose mesh is the same (a menu
+    // standing still) draws it again without uploading it.
+    std::vector<UiVertex> uploaded_;
     Renderer::Overlay overlay_;
 };
 
