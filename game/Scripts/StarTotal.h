@@ -3,10 +3,12 @@
 // won and after a restart alike. It writes no key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/pref_store.h"
 #include "engine/ui/text.h"
 
 class StarTotal : public engine::Behaviour {
@@ -24,4 +26,9 @@ public:
 private:
     int levels() const;
     void apply();
+
+    // The store as last counted: the total is worked out again only when it changed.
+    const engine::PrefStore* countedStore_ = nullptr;
+    std::uint64_t countedChanges_ = 0;
+    int countedLevels_ = -1;
 };
