@@ -77,9 +77,12 @@ const SoundClip* AudioSystem::findClip(std::string_view name) const {
 void AudioSystem::tick(double seconds) {
     if (suspended_ || !(seconds > 0)) return;
     followCamera();
-    // Placing and advancing call no game code, so the list holds still meanwhile.
-    placeSources();
-    for (SoundSource* s : sources_) s->advance(seconds);
+    // Placing and advancing call no game code, so the list holds still
+    // meanwhile. A silent source is placed when it starts to sound.
+    for (SoundSource* s : sources_)
+        if (s->sounding() && s->place()) s->applyGain();
+    for (SoundSource* s : sources_)
+        if (s->sounding()) s->advance(seconds);
     backend_->advance(seconds);
 }
 

@@ -75,8 +75,9 @@ void SoundSource::setDistances(float min, float max) {
     if (place()) applyGain();
 }
 
-bool SoundSource::place() {
-    float gain = 1, pan = 0;
+void SoundSource::placement(float& gain, float& pan) const {
+    gain = 1;
+    pan = 0;
     Runtime* rt = Runtime::tryCurrent();
     const AudioSystem::Listener* ear = rt ? &rt->system<AudioSystem>().listener() : nullptr;
     if (spatial_ && ear && ear->placed) {
@@ -91,6 +92,11 @@ bool SoundSource::place() {
         if (d > 1e-4f) pan = std::clamp(dot(toSource, ear->right) / d, -1.0f, 1.0f) * kPanWidth *
                              std::min(1.0f, d / minDistance_);
     }
+}
+
+bool SoundSource::place() {
+    float gain = 1, pan = 0;
+    placement(gain, pan);
     const bool changed = std::abs(gain - distanceGain_) > 1e-4f || std::abs(pan - pan_) > 1e-3f;
     distanceGain_ = gain;
     pan_ = pan;
@@ -147,12 +153,14 @@ void SoundSource::setMute(bool mute) {
     applyGain();
 }
 
-float SoundSource::gain() const {
+float SoundSource::gain() const { return gainAt(distanceGain_); }
+
+float SoundSource::gainAt(float distanceGain) const {
     if (mute_) return 0.0f;
     Runtime* rt = Runtime::tryCurrent();
     const float bus = rt ? rt->system<AudioSystem>().busVolume(music_ ? AudioSystem::Bus::Music : AudioSystem::Bus::Effects)
                          : 1.0f;
-    return volume_ * distanceGain_ * bus;
+    return volume_ * distanceGain * bus;
 }
 
 void SoundSource::setMusic(bool music) {
@@ -162,7 +170,12 @@ void SoundSource::setMusic(bool music) {
 
 float SoundSource::effectiveGain() const {
     Runtime* rt = Runtime::tryCurrent();
-    return gain() * (rt ? rt->system<AudioSystem>().listenerVolume() : 1.0f);
+    const float listener = rt ? rt->system<AudioSystem>().listenerVolume() : 1.0f;
+    if (sounding()) return gain() * listener;
+    // A silent source is not placed each frame: where it would be heard from now.
+    float distance = 1, pan = 0;
+    placement(distance, pan);
+    return gainAt(distance) * listener;
 }
 
 void SoundSource::startVoice(VoiceId voice, const SoundClip& clip, bool loop, float gain, double offset, bool start) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/tree_changes.h"
+
 namespace engine {
 namespace {
 
@@ -72,6 +74,7 @@ Handled::~Handled() { releaseHandle(); }
 
 void Handled::releaseHandle() {
     if (id_.generation == 0) return;
+    detail::noteTreeChange();
     table().remove(id_);
     id_ = {};
 }

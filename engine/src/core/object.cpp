@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/block_pool.h"
+#include "core/tree_changes.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -89,6 +90,7 @@ std::string Object::path() const {
 }
 
 void Object::attachToScene(Scene* scene) {
+    detail::noteTreeChange();
     scene_ = scene;
     for (auto& c : children_) c->attachToScene(scene);
 }
@@ -238,6 +240,7 @@ Component* Object::addComponent(const ClassInfo& type) {
     raw->object_ = this;
     raw->class_ = &type;
     components_.push_back(std::move(c));
+    detail::noteTreeChange();
     if (auto* b = raw->asBehaviour()) {
         b->order_ = (order_ << 8) | std::min<std::uint64_t>(components_.size() - 1, 255);
         if (activeInHierarchy_) Runtime::current().behaviourStateChanged(*b);

@@ -1,7 +1,11 @@
 #include "engine/scene_event.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "core/tree_changes.h"
 
 #include "engine/log.h"
 #include "engine/object.h"
@@ -23,11 +27,25 @@ const ClassInfo& objectOperations() {
 
 void invokeOperation(Handled& target, const OpInfo& op, const Value& arg) { op.invoke(target, arg); }
 
-Component* findOnlyInstance(const ClassInfo& type, std::size_t& found) {
-    found = 0;
+namespace {
+
+// The last answer for each class, kept while the loaded scenes hold the same
+// components: the driver's calls and the "*" bindings of buttons ask for the
+// same few classes again and again, and each walk visits every object.
+struct OnlyInstance {
+    const Runtime* runtime = nullptr;
+    std::uint64_t changes = 0;
+    std::size_t found = 0;
+    Ref<Component> only;
+};
+
+std::unordered_map<const ClassInfo*, OnlyInstance>& onlyInstances() {
+    static std::unordered_map<const ClassInfo*, OnlyInstance> kept;
+    return kept;
+}
+
+Component* walkForOnlyInstance(Runtime* rt, const ClassInfo& type, std::size_t& found) {
     Component* only = nullptr;
-    Runtime* rt = Runtime::tryCurrent();
-    if (!rt) return nullptr;
     for (Scene* scene : {rt->activeScene(), &rt->persistentScene()}) {
         if (!scene) continue;
         // A list of objects still to visit in place of recursion: a scene's
@@ -48,6 +66,22 @@ Component* findOnlyInstance(const ClassInfo& type, std::size_t& found) {
         }
     }
     return found == 1 ? only : nullptr;
+}
+
+}  // namespace
+
+Component* findOnlyInstance(const ClassInfo& type, std::size_t& found) {
+    found = 0;
+    Runtime* rt = Runtime::tryCurrent();
+    if (!rt) return nullptr;
+    OnlyInstance& kept = onlyInstances()[&type];
+    if (kept.runtime == rt && kept.changes == detail::treeChanges) {
+        found = kept.found;
+        return kept.only.get();
+    }
+    Component* only = walkForOnlyInstance(rt, type, found);
+    kept = {rt, detail::treeChanges, found, Ref<Component>(only)};
+    return only;
 }
 
 namespace {

@@ -83,12 +83,16 @@ public:
     // What reaches the ear: volume, mute, distance, the bus and the listener volume together.
     float effectiveGain() const;
     // The distance's share of it (1 for a flat source) and where it sits
-    // between the ears (-1 left .. 1 right), as of the last placing.
+    // between the ears (-1 left .. 1 right), as of the last placing: every
+    // frame while it sounds, and when it starts to.
     float distanceGain() const { return distanceGain_; }
     float pan() const { return pan_; }
 
     // Device time passing; the audio system calls it.
     void advance(double seconds);
+    // Its clip or a one-shot is playing (or paused): what the audio system
+    // places and advances each frame. A level holds many more silent sources.
+    bool sounding() const { return playing_ || !oneShots_.empty(); }
 
     void onCreate() override;
     void onEnable() override;
@@ -106,9 +110,12 @@ private:
 
     AudioSystem& audio() const;
     float gain() const;
+    float gainAt(float distanceGain) const;  // gain() with this share for the distance
     // Works out distanceGain_ and pan_ against the audio system's listener; true
     // when they changed.
     bool place();
+    // The same worked out for where it stands now, stored nowhere.
+    void placement(float& gain, float& pan) const;
     void applyGain();
     void startVoice(VoiceId voice, const SoundClip& clip, bool loop, float gain, double offset, bool start = true);
     void releaseVoices();
