@@ -40,6 +40,7 @@ public:
     const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
     const_iterator end() const { return items_.end(); }
     void push_back(Owned o) { items_.push_back(std::move(o)); }
+    void reserve(std::size_t n) { items_.reserve(head_ + n); }
     // Takes the entry out, keeping the order of the others.
     Owned take(iterator it);
 
@@ -231,6 +232,8 @@ private:
 struct ObjectFactory {
     static std::unique_ptr<Object> make(std::string name);
     static Object& addChild(Object& parent, std::unique_ptr<Object> child);
+    // Room for this many children, when the loader knows how many come.
+    static void reserveChildren(Object& parent, std::size_t n) { parent.children_.reserve(n); }
     static Object& addRoot(Scene& scene, std::unique_ptr<Object> root);
     static void setActiveSelf(Object& o, bool active) { o.activeSelf_ = active; }
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/component.h"
 #include "engine/object.h"
@@ -14,6 +16,17 @@ namespace {
 
 std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& registry() {
     static std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes;
+    return classes;
+}
+
+// The same by hash: a level's load looks a class up for each of its
+// thousands of components.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string_view, const ClassInfo*, NameHash, std::equal_to<>>& byName() {
+    static std::unordered_map<std::string_view, const ClassInfo*, NameHash, std::equal_to<>> classes;
     return classes;
 }
 
@@ -80,9 +93,9 @@ const RoutineInfo* ClassInfo::routine(std::string_view name) const {
 }
 
 const ClassInfo* ClassInfo::find(std::string_view name) {
-    auto& classes = registry();
+    auto& classes = byName();
     auto it = classes.find(name);
-    return it == classes.end() ? nullptr : it->second.get();
+    return it == classes.end() ? nullptr : it->second;
 }
 
 std::vector<const ClassInfo*> ClassInfo::all() {
@@ -104,7 +117,8 @@ const ClassInfo& defineClass(std::string name, const ClassInfo* base, const std:
     }
     auto info = std::make_unique<ClassInfo>(name, base);
     ClassInfo& ref = *info;
-    classes.emplace(name, std::move(info));
+    auto placed = classes.emplace(name, std::move(info)).first;
+    byName().emplace(placed->first, &ref);
     fill(ref);
     return ref;
 }

@@ -52,7 +52,7 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
             }
             current_.file = f.file;
             current_.type = c.type;
-            current_.fieldName = &f.name;
+            current_.fieldName = &f.info->name;
             current_.base = myBase;
             JsonSource source(f.value);
             const std::size_t resolvesBefore = resolves_;
@@ -68,6 +68,7 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
             }
         }
     }
+    ObjectFactory::reserveChildren(*object, desc.children.size());
     for (const auto& child : desc.children) ObjectFactory::addChild(*object, build(child, myBase));
     namePath_.pop_back();
     return object;

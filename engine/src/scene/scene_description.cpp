@@ -223,6 +223,7 @@ ComponentDesc SceneDescriber::describeComponent(const Json& c, const std::string
     ComponentDesc desc;
     desc.type = type;
     desc.file = intern(file);
+    desc.fields.reserve(c.MemberCount());
     for (const auto& m : c.GetObject()) {
         const std::string_view key = keyOf(m);
         if (key == "class") continue;
@@ -233,7 +234,7 @@ ComponentDesc SceneDescriber::describeComponent(const Json& c, const std::string
         }
         const FieldInfo* info = type->field(key);
         if (!info) throw SceneError(file, path, type->name() + "." + std::string(key), "unknown field");
-        desc.fields.emplace_back(std::string(key), info, &m.value, desc.file);
+        desc.fields.emplace_back(info, &m.value, desc.file);
     }
     return desc;
 }
@@ -287,7 +288,7 @@ void SceneDescriber::applyOverride(NodeDesc& root, const std::string& key, const
     }
     const FieldInfo* info = comp->type->field(fieldName);
     if (!info) throw SceneError(file, nodePath, key, "unknown field");
-    comp->set(FieldValue(fieldName, info, &v, intern(file)));
+    comp->set(FieldValue(info, &v, intern(file)));
 }
 
 void SceneDescriber::countObjects(std::size_t n, const std::string& file, const std::string& path) {

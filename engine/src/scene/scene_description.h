@@ -68,14 +68,13 @@ struct KeptField {
 };
 
 struct FieldValue {
-    std::string name;
-    const FieldInfo* info;
+    const FieldInfo* info;  // its name is the field's
     const Json* value;
     const std::string* file;
     std::shared_ptr<KeptField> kept;  // lists and groups only: scalars read as fast as they copy
 
-    FieldValue(std::string name_, const FieldInfo* info_, const Json* value_, const std::string* file_)
-        : name(std::move(name_)), info(info_), value(value_), file(file_) {
+    FieldValue(const FieldInfo* info_, const Json* value_, const std::string* file_)
+        : info(info_), value(value_), file(file_) {
         if (value->IsArray() || value->IsObject()) kept = std::make_shared<KeptField>();
     }
 };
@@ -86,9 +85,11 @@ struct ComponentDesc {
     std::vector<FieldValue> fields;
     const std::string* file = nullptr;
 
+    // The class's field of a name is one FieldInfo, so an override finds
+    // what the prefab wrote by it.
     void set(FieldValue v) {
         for (auto& f : fields)
-            if (f.name == v.name) {
+            if (f.info == v.info) {
                 f = v;
                 return;
             }

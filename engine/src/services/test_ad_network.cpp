@@ -423,6 +423,7 @@ void TestAdNetwork::advance(double deviceSeconds) {
 void TestAdNetwork::deliverNotifications() {
     // What handlers queue now (a new load's failure, a show's display failure)
     // waits for the next frame, so a handler cannot keep one delivery going.
+    if (queue_.empty()) return;  // most frames: no batch to make
     std::deque<std::function<void()>> batch;
     batch.swap(queue_);
     for (auto& notify : batch) notify();

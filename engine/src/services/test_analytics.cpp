@@ -276,6 +276,7 @@ void TestAnalytics::advance(double deviceSeconds) {
 }
 
 void TestAnalytics::deliverNotifications() {
+    if (queue_.empty()) return;  // most frames: no batch to make
     std::deque<std::function<void()>> batch;
     batch.swap(queue_);
     for (auto& notify : batch) notify();
