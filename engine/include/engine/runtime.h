@@ -15,6 +15,7 @@
 //   9. end-of-frame services (the preference store saves here)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,11 +160,16 @@ public:
     // Runtime&); made on first use.
     template <class T>
     T& system() {
-        static char key;  // its address names T; not const, so no two types share one
-        for (auto& [k, s] : systems_)
-            if (k == &key) return static_cast<T&>(*s);
-        systems_.emplace_back(&key, std::make_unique<T>(*this));
-        return static_cast<T&>(*systems_.back().second);
+        // A number for T, the same in every runtime: its place in the table,
+        // looked up at once, as components ask for systems every frame.
+        static const std::size_t slot = nextSystemSlot();
+        if (slot < systemSlots_.size() && systemSlots_[slot]) return static_cast<T&>(*systemSlots_[slot]);
+        auto made = std::make_unique<T>(*this);
+        T& ref = *made;
+        if (systemSlots_.size() <= slot) systemSlots_.resize(slot + 1, nullptr);
+        systemSlots_[slot] = &ref;
+        systems_.emplace_back(slot, std::move(made));
+        return ref;
     }
 
     // ---- for the loader and the object model
@@ -219,7 +225,9 @@ private:
     std::vector<std::unique_ptr<Object>> graveyard_;
 
     std::vector<std::function<void()>> serviceSteps_, physicsSteps_, frameSteps_, renderSteps_, endSteps_;
-    std::vector<std::pair<const char*, std::unique_ptr<System>>> systems_;
+    static std::size_t nextSystemSlot();
+    std::vector<std::pair<std::size_t, std::unique_ptr<System>>> systems_;  // in the order made
+    std::vector<System*> systemSlots_;
     std::vector<std::function<void(double)>> deviceTicks_;
     std::function<bool()> paused_;
 

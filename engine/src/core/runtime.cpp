@@ -94,9 +94,17 @@ Runtime::~Runtime() {
     collectGarbage();
     scheduler_.reset();
     // Systems last: components may have talked to them until their destroy callbacks.
-    while (!systems_.empty()) systems_.pop_back();
+    while (!systems_.empty()) {
+        systemSlots_[systems_.back().first] = nullptr;
+        systems_.pop_back();
+    }
     current_ = nullptr;
     Object::worldsDrawn_ = false;
+}
+
+std::size_t Runtime::nextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
 void Runtime::throwNoRuntime() { throw std::logic_error("no runtime is running"); }
