@@ -234,7 +234,7 @@ void SceneBuild::resolveAll(const std::vector<Object*>& roots, bool isTemplate) 
             } else if (!j.IsString()) {
                 throw FieldError("expected an object path, found " + dump(j));
             } else {
-                target = lookup(stringOf(j), p.ctx.base(), roots, isTemplate);
+                target = lookup(viewOf(j), p.ctx.base(), roots, isTemplate);
             }
             p.assign(target);
         } catch (FieldError& e) {
@@ -250,7 +250,7 @@ void SceneBuild::resolveAll(const std::vector<Object*>& roots, bool isTemplate) 
     }
 }
 
-Object* SceneBuild::lookup(const std::string& path, Object* base, const std::vector<Object*>& roots, bool isTemplate) {
+Object* SceneBuild::lookup(std::string_view path, Object* base, const std::vector<Object*>& roots, bool isTemplate) {
     if (path == ".") {
         if (!base) throw FieldError("\".\" names a prefab's root; this object is not in a prefab");
         return base;
@@ -258,16 +258,16 @@ Object* SceneBuild::lookup(const std::string& path, Object* base, const std::vec
     std::string_view p = path;
     bool absolute = !p.empty() && p.front() == '/';
     if (absolute) {
-        if (isTemplate) throw FieldError("a template cannot name scene objects (" + path + ")");
+        if (isTemplate) throw FieldError("a template cannot name scene objects (" + std::string(path) + ")");
         p.remove_prefix(1);
         base = nullptr;
     }
     if (p.empty()) throw FieldError("empty object path");
-    std::vector<Object*> matches;
+    Matches matches;
     findAll(base, p, roots, matches);
-    if (matches.empty()) throw FieldError("no object at " + path);
-    if (matches.size() > 1) throw FieldError(std::to_string(matches.size()) + " objects answer to " + path);
-    return matches.front();
+    if (matches.count == 0) throw FieldError("no object at " + std::string(path));
+    if (matches.count > 1) throw FieldError(std::to_string(matches.count) + " objects answer to " + std::string(path));
+    return matches.first;
 }
 
 // The children of `parent` (the roots when null) named `name`.
@@ -289,13 +289,13 @@ void SceneBuild::forNamed(Object* parent, const std::vector<Object*>& roots, std
 
 // Every object at `path` below `from` (below the roots when null). It
 // recurses once a name of the path, only into objects that exist.
-void SceneBuild::findAll(Object* from, std::string_view path, const std::vector<Object*>& roots,
-                         std::vector<Object*>& out) {
+void SceneBuild::findAll(Object* from, std::string_view path, const std::vector<Object*>& roots, Matches& out) {
     auto slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     forNamed(from, roots, first, [&](Object* c) {
-        if (slash == std::string_view::npos) out.push_back(c);
-        else findAll(c, path.substr(slash + 1), roots, out);
+        if (slash == std::string_view::npos) {
+            if (out.count++ == 0) out.first = c;
+        } else findAll(c, path.substr(slash + 1), roots, out);
     });
 }
 

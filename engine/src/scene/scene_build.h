@@ -49,8 +49,13 @@ public:
 private:
     std::string currentPath() const;
     Value readArg(const Json& j, ArgType type, const std::string& call, const std::string& where);
-    Object* lookup(const std::string& path, Object* base, const std::vector<Object*>& roots, bool isTemplate);
-    void findAll(Object* from, std::string_view path, const std::vector<Object*>& roots, std::vector<Object*>& out);
+    // What answers to a path: the first object found and how many do.
+    struct Matches {
+        Object* first = nullptr;
+        std::size_t count = 0;
+    };
+    Object* lookup(std::string_view path, Object* base, const std::vector<Object*>& roots, bool isTemplate);
+    void findAll(Object* from, std::string_view path, const std::vector<Object*>& roots, Matches& out);
     template <class Visit>
     void forNamed(Object* parent, const std::vector<Object*>& roots, std::string_view name, Visit&& visit);
 

@@ -78,6 +78,8 @@ constexpr std::size_t kDumpBytes = 80;
 // so they stay inline.
 
 inline std::string stringOf(const Json& v) { return std::string(v.GetString(), v.GetStringLength()); }
+// The same without a copy, for as long as the tree lives.
+inline std::string_view viewOf(const Json& v) { return {v.GetString(), v.GetStringLength()}; }
 inline std::string_view keyOf(const Json::Member& m) { return {m.name.GetString(), m.name.GetStringLength()}; }
 
 // The member of an object by name, or nullptr.
