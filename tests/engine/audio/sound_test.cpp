@@ -328,6 +328,18 @@ TEST_F(Sound, SpatialSourcesAreHeardFromTheCamera) {
     EXPECT_NEAR(baby.effectiveGain(), 1, 1e-6f);
     EXPECT_FLOAT_EQ(source("Room/Radio").distanceGain(), 1);  // flat, 40 m away
 
+    // A silent source is not placed every frame, yet what it would sound like
+    // follows it, and playing it places it at once. Odd's range is 1..25 m: at
+    // 13 m, 1/13 eased by 1 - (1/2)^2.
+    SoundSource& odd = source("Room/Odd");
+    find("Room/Odd").setPosition({0, 0, 13});
+    frames(1);
+    EXPECT_FALSE(odd.sounding());
+    EXPECT_NEAR(odd.effectiveGain(), 0.75f / 13, 1e-4f);
+    odd.play();
+    EXPECT_NEAR(odd.distanceGain(), 0.75f / 13, 1e-4f);
+    odd.stop();
+
     // The listener turns with the camera, and without one every source is flat.
     find("Room/Baby").setPosition({3, 0, 0});
     find("Room/Eye").setEulerAngles({0, 180, 0});

@@ -181,6 +181,17 @@ TEST_F(SceneFiles, AStarBindingCallsTheOneLiveInstanceWhereverItLives) {
     click();
     EXPECT_EQ(notes(), 0);
     EXPECT_EQ(linesWith("2 Probe are loaded for Probe.Note"), 1);
+
+    // Within one scene the answer follows what the scenes hold: with one of
+    // the two destroyed the other is called; a third added makes none again.
+    rt->destroy(find("Twice/Extra"));
+    Probe::events.clear();
+    click();
+    EXPECT_EQ(Probe::events, std::vector<std::string>{"kept:note:x"});
+    find("Twice/Ok").addComponent(Probe::staticClass());
+    Probe::events.clear();
+    click();
+    EXPECT_EQ(notes(), 0);
 }
 
 TEST_F(SceneFiles, TemplatesInstantiateByName) {
