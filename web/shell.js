@@ -127,10 +127,9 @@
     for (const c of contexts) if (c.state !== 'closed') (hold ? c.suspend() : c.resume()).catch(() => {});
   };
 
-  // The canvas's pixels as the game sizes them (web_backend.cpp: its CSS box
-  // times the screen's density, at most 2): set before its context exists,
-  // the game's first look finds them right, and the drawing buffer is not
-  // made twice.
+  // The canvas's pixels as the game sizes them on a GPU (web_backend.cpp: its
+  // CSS box times the screen's density, at most 2; the game sets them again
+  // before it makes its context, so the drawing buffer is made once).
   {
     const box = canvas.getBoundingClientRect();
     const ratio = Math.min(Math.max(window.devicePixelRatio || 1, 1), 2);
@@ -142,12 +141,25 @@
   // side starting up). A worker makes a throwaway one at once, off the page's
   // thread and while the game's files are still on their way, so the game's
   // own context is quick to make when it starts.
+  // It also names the renderer, so the game knows before making its own
+  // context whether WebGL runs on a software rasteriser (drawn at CSS pixels
+  // there, web_backend.cpp) and makes the drawing buffer once, at its size.
   if (!window.WebGL2RenderingContext) fail('This browser offers no WebGL2, which the game needs.');
   else if (window.Worker && window.OffscreenCanvas) {
     try {
-      const code = "try { new OffscreenCanvas(1, 1).getContext('webgl2'); } catch (e) {} close();";
+      const code =
+        'let name = "";' +
+        'try {' +
+        '  const gl = new OffscreenCanvas(1, 1).getContext("webgl2");' +
+        '  const info = gl && gl.getExtension("WEBGL_debug_renderer_info");' +
+        '  name = gl ? String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "") : "";' +
+        '} catch (e) {}' +
+        'postMessage(name); close();';
       const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
-      new Worker(url);
+      const worker = new Worker(url);
+      worker.onmessage = (e) => {
+        if (typeof e.data === 'string' && e.data) window.Module.glRendererName = e.data;
+      };
       setTimeout(() => URL.revokeObjectURL(url), 10000);
     } catch (e) {
       // Only a head start: the game makes its context either way.
@@ -158,6 +170,10 @@
   // slow the frames (for measuring); otherwise a device that cannot hold the
   // frame rate draws it at a lower one.
   const fullResolution = new URLSearchParams(location.search).get('resolution') === 'full';
+  // ?density=full (and ?resolution=full) keeps the canvas at the screen's
+  // density, up to 2, even where WebGL runs on a software renderer, which
+  // otherwise draws at CSS pixels.
+  const fullDensity = fullResolution || new URLSearchParams(location.search).get('density') === 'full';
   // ?record=1 plays at the driver's fixed step and records the session as a
   // driver script: peekaboo.recording(), and a button that saves it as a file.
   const recording = new URLSearchParams(location.search).get('record') === '1';
@@ -200,6 +216,7 @@
 
   const preRun = [];
   if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
+  if (fullDensity) preRun.push(() => { ENV.PEEKABOO_FULL_DENSITY = '1'; });
   if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });
 
   window.Module = {
