@@ -1,5 +1,5 @@
 // The page's main-thread tasks on Lighthouse's phone (412x823 CSS pixels at
-// density 2.625, touch), read from a Chromium trace: every task longer than
+// density 1.75, touch), read from a Chromium trace: every task longer than
 // the threshold from the page's start until some seconds after the menu, named
 // by what the game did in it (its start's steps, its frames, its log lines).
 // Lighthouse times a phone four times slower than this machine and counts a
@@ -30,6 +30,9 @@ if (!fs.existsSync(path.join(dir, 'peekaboo.wasm'))) {
   process.exit(2);
 }
 const kSlowdown = 4;
+// Lighthouse's trace of the page ends once the network is quiet: about the
+// first 3 s of the page here, the start and the splash's first seconds.
+const kLighthouseWindowMs = 3000;
 
 const server = await startServer(dir);
 const browser = await launchBrowser();
@@ -37,7 +40,7 @@ const traceFile = keepTrace ? path.resolve(keepTrace) : path.join(os.tmpdir(), `
 try {
   const context = await browser.newContext({
     viewport: { width: 412, height: 823 },
-    deviceScaleFactor: 2.625,
+    deviceScaleFactor: 1.75,
     isMobile: true,
     hasTouch: true,
   });
@@ -70,7 +73,15 @@ try {
   });
   await browser.startTracing(page, {
     path: traceFile,
-    categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'toplevel'],
+    // Lighthouse's own set takes screenshots for its filmstrip, which reads
+    // every frame back: the frames cost what they cost there.
+    categories: [
+      'devtools.timeline',
+      'disabled-by-default-devtools.timeline',
+      'disabled-by-default-devtools.screenshot',
+      'blink.user_timing',
+      'toplevel',
+    ],
   });
   await page.goto(server.url + 'index.html' + (query ? '?' + query : ''));
   await game.waitForWidget(paths.play, 60000);
@@ -97,14 +108,16 @@ function report(trace, drawn, info) {
     .filter((e) => e.pid === pid && e.tid === mainTid && e.ph === 'X' && e.name === 'RunTask' && e.dur / 1000 > thresholdMs)
     .sort((a, b) => a.ts - b.ts);
   let blocking = 0;
+  let early = 0;
   let framesBlocking = 0;
   let frameCount = 0;
   const rows = [];
   for (const t of tasks) {
-    const inside = marks.filter((m) => m.ts >= t.ts && m.ts <= t.ts + t.dur).map((m) => m.name);
+    const inside = [...new Set(marks.filter((m) => m.ts >= t.ts && m.ts <= t.ts + t.dur).map((m) => m.name))];
     const ms = t.dur / 1000;
     const over = Math.max(0, kSlowdown * ms - 50);
     blocking += over;
+    if (t.ts - start < kLighthouseWindowMs * 1000) early += over;
     const isFrame = inside.length > 0 && inside.every((n) => n.startsWith('frame ') || n.startsWith('log '));
     if (isFrame && inside.some((n) => n.startsWith('frame '))) {
       framesBlocking += over;
@@ -118,7 +131,8 @@ function report(trace, drawn, info) {
   console.log(`canvas drawn at ${drawn}; tasks over ${thresholdMs} ms on the page's thread:`);
   for (const r of rows) console.log(r);
   console.log(
-    `estimated blocking time (x${kSlowdown}, over 50 ms): ${Math.round(blocking)} ms, of which ${frameCount} frames ` +
+    `estimated blocking time (x${kSlowdown}, over 50 ms): ${Math.round(early)} ms in the first ` +
+      `${kLighthouseWindowMs / 1000} s, ${Math.round(blocking)} ms in all, of which ${frameCount} frames ` +
       `${Math.round(framesBlocking)} ms`,
   );
 }

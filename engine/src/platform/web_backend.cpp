@@ -111,10 +111,11 @@ public:
         }
         if (software_) {
             double screen = emscripten_get_device_pixel_ratio();
+            const std::string said = "WebGL runs on a software renderer (" + renderer + ")";
             if (fullDensity_)
-                log::line("WebGL runs on a software renderer (" + renderer + "); the canvas keeps the screen's density (density=full)");
+                log::line(said + "; the canvas keeps the screen's density (density=full)");
             else if (screen > 1.0)
-                log::line("WebGL runs on a software renderer (" + renderer + "): the canvas is drawn at CSS pixels, not at the screen's " +
+                log::line(said + ": the canvas is drawn at CSS pixels, not at the screen's " +
                           std::to_string(std::lround(screen * 100)) + "% density");
         }
         glfwMakeContextCurrent(window_);
