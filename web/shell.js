@@ -18,7 +18,8 @@
 //   peekaboo.frames            frames the game has run
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
-//   peekaboo.audioStates()     the states of the page's audio contexts
+//   peekaboo.audioStates()     the states of the page's audio contexts (none
+//                              before the player's first click, tap or key)
 //   (the page's prefers-reduced-motion reaches the game by itself; the
 //   settings page's Motion label reads ON while it is in force)
 //   peekaboo.recording()       with ?record=1: the session so far as a driver
@@ -116,7 +117,11 @@
     window.AudioContext = TrackedAudio;
     if (window.webkitAudioContext) window.webkitAudioContext = TrackedAudio;
   }
+  // The game makes its audio context only after the first gesture (the
+  // browser would hold it silent before, and making one is slow): the module
+  // reads hadGesture once a frame until then.
   function resumeAudio() {
+    if (window.Module) window.Module.hadGesture = true;
     for (const c of contexts) if (c.state === 'suspended') c.resume().catch(() => {});
   }
   for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown']) {

@@ -165,8 +165,11 @@ bool Renderer::setUpNext() {
             g.shadow.setUp();
             g.filter.setUp();
             break;
-        // The widgets' set-up loads the font the sprites' labels use.
-        case 2: g.ui.setUp(fontFile_); break;
+        // The widgets' set-up loads the font the sprites' labels use, a
+        // share of its glyphs a piece.
+        case 2:
+            if (!g.ui.setUpNext(fontFile_)) return false;
+            break;
         case 3:
             g.sprites.setUp();
             g.geometry.setUp();
