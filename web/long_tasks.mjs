@@ -12,7 +12,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { GamePage, launchBrowser, paths, startServer, webDir as defaultDir } from './tests/lib.mjs';
+import { chromium } from 'playwright-core';
+import { chromiumArgs, GamePage, paths, startServer, webDir as defaultDir } from './tests/lib.mjs';
 
 const args = process.argv.slice(2);
 function option(name, fallback) {
@@ -35,7 +36,13 @@ const kSlowdown = 4;
 const kLighthouseWindowMs = 3000;
 
 const server = await startServer(dir);
-const browser = await launchBrowser();
+// Chromium as Lighthouse starts it (web/lighthouse.mjs): its --use-gl flag
+// leaves the page's compositing to the CPU, which reads every WebGL frame
+// back on the page's thread.
+const browser = await chromium.launch({
+  executablePath: process.env.PEEKABOO_CHROMIUM || '/usr/bin/chromium',
+  args: [...chromiumArgs, '--use-gl=swiftshader'],
+});
 const traceFile = keepTrace ? path.resolve(keepTrace) : path.join(os.tmpdir(), `peekaboo-trace-${process.pid}.json`);
 try {
   const context = await browser.newContext({

@@ -37,7 +37,7 @@
   // Rectangles the game lists one a line in canvas pixels, in the page's CSS
   // pixels; the four numbers start at word `first` of a line.
   function canvasRects(call, first) {
-    if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
+    if (!started()) return [];
     const box = canvas.getBoundingClientRect();
     const sx = canvas.width ? box.width / canvas.width : 1;
     const sy = canvas.height ? box.height / canvas.height : 1;
@@ -50,12 +50,15 @@
         return { words, rect: { x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy } };
       });
   }
+  // The game's main has run (it makes the game's objects): only then can the
+  // page's queries reach the game.
+  const started = () => window.Module && Module.mainStarted === true && typeof Module.ccall === 'function';
   const peekaboo = {
     frames: 0,
     firstFrameMs: null,
     failed: null,
     widgetRect(path) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!started()) return null;
       const at = Module.ccall('peekaboo_widget_rect', 'number', ['string'], [path]) >> 2;
       const v = Module.HEAPF32.subarray(at, at + 6);
       if (!v[0]) return null;
@@ -81,15 +84,15 @@
       return canvasRects('peekaboo_buttons', 0).map(({ words, rect }) => ({ path: words.join(' '), ...rect }));
     },
     call(op, arg) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return 'the game has not started';
+      if (!started()) return 'the game has not started';
       return Module.ccall('peekaboo_call', 'string', ['string', 'string'], [op, arg === undefined ? '' : String(arg)]);
     },
     recording() {
-      if (!recording || typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!recording || !started()) return null;
       return Module.ccall('peekaboo_recording', 'string', [], []);
     },
     widgetText(path) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!started()) return null;
       return Module.ccall('peekaboo_widget_text', 'string', ['string'], [path]);
     },
   };
@@ -210,7 +213,7 @@
     const query = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
     if (!query) return;
     const tell = () =>
-      typeof Module.ccall === 'function' && Module.calledRun &&
+      started() &&
       Module.ccall('peekaboo_set_device_reduced_motion', 'number', ['number'], [query.matches ? 1 : 0]) === 1;
     const waiting = setInterval(() => {
       if (tell()) clearInterval(waiting);
@@ -224,9 +227,34 @@
   if (fullDensity) preRun.push(() => { ENV.PEEKABOO_FULL_DENSITY = '1'; });
   if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });
 
+  // The module's start-up (its static objects) and the game's main are two
+  // tasks: main runs in the animation frame after the module is ready, so
+  // neither holds the page for long.
+  function runMain() {
+    let status;
+    try {
+      status = Module._main(0, 0);
+    } catch (e) {
+      if (e && e.name === 'ExitStatus') status = e.status;
+      else {
+        fail('The game stopped: ' + (e && e.message ? e.message : e));
+        return;
+      }
+    }
+    if (status !== 0) {
+      fail('The game could not start: ' + (lastError || 'status ' + status));
+      return;
+    }
+    Module.mainStarted = true;
+  }
+
   window.Module = {
     canvas,
     preRun,
+    noInitialRun: true,
+    onRuntimeInitialized() {
+      requestAnimationFrame(runMain);
+    },
     print(text) {
       console.log(text);
     },
@@ -234,7 +262,7 @@
       console.error(text);
       if (/^error: /.test(text)) lastError = text.slice(7);
     },
-    // The game could not start (main returned without starting its frames).
+    // The game stopped the module (an exit from inside it).
     onExit(status) {
       if (status !== 0) fail('The game could not start: ' + (lastError || 'status ' + status));
     },
@@ -251,8 +279,9 @@
         label.textContent = text.startsWith('Running') ? 'Starting…' : text;
       }
     },
-    // The game starts a step an animation frame (its sound, its renderer, its
-    // first scene); frames count from the first one drawn after that.
+    // The game starts in short steps, one or more an animation frame (its
+    // context, its services, its renderer, its first scene); frames count
+    // from the first one drawn after that.
     onBootStep(done, total) {
       booted = done >= total;
       if (peekaboo.failed) return;

@@ -26,6 +26,7 @@ void UiPass::setUp(const std::filesystem::path& fontFile) {
 
 bool UiPass::setUpNext(const std::filesystem::path& fontFile) {
     using namespace glsl;
+    if (setUp_) return true;
     if (!begun_) {
         begun_ = true;
         program_ = linkProgram({kVersion, kUiVertex}, {kVersion, kUiFragment}, "interface");
@@ -76,6 +77,7 @@ bool UiPass::setUpNext(const std::filesystem::path& fontFile) {
     makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),
                     {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
     glBindVertexArray(0);
+    setUp_ = true;
     return true;
 }
 

@@ -46,7 +46,7 @@ public:
 private:
     Program program_;
     std::unique_ptr<FontAtlas> font_;
-    bool begun_ = false;
+    bool begun_ = false, setUp_ = false;
     std::unique_ptr<FontBake> bake_;  // while the font is being baked
     GLuint atlas_ = 0;
     StreamBuffer stream_;
