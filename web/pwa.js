@@ -27,7 +27,7 @@
 (function () {
   const peekaboo = window.peekaboo;
   const canvas = document.getElementById('canvas');
-  const running = () => window.Module && typeof Module.ccall === 'function' && Module.calledRun;
+  const running = () => window.Module && typeof Module.ccall === 'function' && Module.mainStarted === true;
 
   // --- Offline: the service worker -------------------------------------------
 

@@ -18,7 +18,8 @@
 //   peekaboo.frames            frames the game has run
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
-//   peekaboo.audioStates()     the states of the page's audio contexts
+//   peekaboo.audioStates()     the states of the page's audio contexts (none
+//                              before the player's first click, tap or key)
 //   (the page's prefers-reduced-motion reaches the game by itself; the
 //   settings page's Motion label reads ON while it is in force)
 //   peekaboo.recording()       with ?record=1: the session so far as a driver
@@ -36,7 +37,7 @@
   // Rectangles the game lists one a line in canvas pixels, in the page's CSS
   // pixels; the four numbers start at word `first` of a line.
   function canvasRects(call, first) {
-    if (typeof Module.ccall !== 'function' || !Module.calledRun) return [];
+    if (!started()) return [];
     const box = canvas.getBoundingClientRect();
     const sx = canvas.width ? box.width / canvas.width : 1;
     const sy = canvas.height ? box.height / canvas.height : 1;
@@ -49,12 +50,15 @@
         return { words, rect: { x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy } };
       });
   }
+  // The game's main has run (it makes the game's objects): only then can the
+  // page's queries reach the game.
+  const started = () => window.Module && Module.mainStarted === true && typeof Module.ccall === 'function';
   const peekaboo = {
     frames: 0,
     firstFrameMs: null,
     failed: null,
     widgetRect(path) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!started()) return null;
       const at = Module.ccall('peekaboo_widget_rect', 'number', ['string'], [path]) >> 2;
       const v = Module.HEAPF32.subarray(at, at + 6);
       if (!v[0]) return null;
@@ -80,15 +84,15 @@
       return canvasRects('peekaboo_buttons', 0).map(({ words, rect }) => ({ path: words.join(' '), ...rect }));
     },
     call(op, arg) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return 'the game has not started';
+      if (!started()) return 'the game has not started';
       return Module.ccall('peekaboo_call', 'string', ['string', 'string'], [op, arg === undefined ? '' : String(arg)]);
     },
     recording() {
-      if (!recording || typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!recording || !started()) return null;
       return Module.ccall('peekaboo_recording', 'string', [], []);
     },
     widgetText(path) {
-      if (typeof Module.ccall !== 'function' || !Module.calledRun) return null;
+      if (!started()) return null;
       return Module.ccall('peekaboo_widget_text', 'string', ['string'], [path]);
     },
   };
@@ -116,7 +120,11 @@
     window.AudioContext = TrackedAudio;
     if (window.webkitAudioContext) window.webkitAudioContext = TrackedAudio;
   }
+  // The game makes its audio context only after the first gesture (the
+  // browser would hold it silent before, and making one is slow): the module
+  // reads hadGesture once a frame until then.
   function resumeAudio() {
+    if (window.Module) window.Module.hadGesture = true;
     for (const c of contexts) if (c.state === 'suspended') c.resume().catch(() => {});
   }
   for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown']) {
@@ -127,10 +135,9 @@
     for (const c of contexts) if (c.state !== 'closed') (hold ? c.suspend() : c.resume()).catch(() => {});
   };
 
-  // The canvas's pixels as the game sizes them (web_backend.cpp: its CSS box
-  // times the screen's density, at most 2): set before its context exists,
-  // the game's first look finds them right, and the drawing buffer is not
-  // made twice.
+  // The canvas's pixels as the game sizes them on a GPU (web_backend.cpp: its
+  // CSS box times the screen's density, at most 2; the game sets them again
+  // before it makes its context, so the drawing buffer is made once).
   {
     const box = canvas.getBoundingClientRect();
     const ratio = Math.min(Math.max(window.devicePixelRatio || 1, 1), 2);
@@ -142,12 +149,25 @@
   // side starting up). A worker makes a throwaway one at once, off the page's
   // thread and while the game's files are still on their way, so the game's
   // own context is quick to make when it starts.
+  // It also names the renderer, so the game knows before making its own
+  // context whether WebGL runs on a software rasteriser (drawn at CSS pixels
+  // there, web_backend.cpp) and makes the drawing buffer once, at its size.
   if (!window.WebGL2RenderingContext) fail('This browser offers no WebGL2, which the game needs.');
   else if (window.Worker && window.OffscreenCanvas) {
     try {
-      const code = "try { new OffscreenCanvas(1, 1).getContext('webgl2'); } catch (e) {} close();";
+      const code =
+        'let name = "";' +
+        'try {' +
+        '  const gl = new OffscreenCanvas(1, 1).getContext("webgl2");' +
+        '  const info = gl && gl.getExtension("WEBGL_debug_renderer_info");' +
+        '  name = gl ? String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "") : "";' +
+        '} catch (e) {}' +
+        'postMessage(name); close();';
       const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
-      new Worker(url);
+      const worker = new Worker(url);
+      worker.onmessage = (e) => {
+        if (typeof e.data === 'string' && e.data) window.Module.glRendererName = e.data;
+      };
       setTimeout(() => URL.revokeObjectURL(url), 10000);
     } catch (e) {
       // Only a head start: the game makes its context either way.
@@ -158,6 +178,10 @@
   // slow the frames (for measuring); otherwise a device that cannot hold the
   // frame rate draws it at a lower one.
   const fullResolution = new URLSearchParams(location.search).get('resolution') === 'full';
+  // ?density=full (and ?resolution=full) keeps the canvas at the screen's
+  // density, up to 2, even where WebGL runs on a software renderer, which
+  // otherwise draws at CSS pixels.
+  const fullDensity = fullResolution || new URLSearchParams(location.search).get('density') === 'full';
   // ?record=1 plays at the driver's fixed step and records the session as a
   // driver script: peekaboo.recording(), and a button that saves it as a file.
   const recording = new URLSearchParams(location.search).get('record') === '1';
@@ -189,7 +213,7 @@
     const query = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
     if (!query) return;
     const tell = () =>
-      typeof Module.ccall === 'function' && Module.calledRun &&
+      started() &&
       Module.ccall('peekaboo_set_device_reduced_motion', 'number', ['number'], [query.matches ? 1 : 0]) === 1;
     const waiting = setInterval(() => {
       if (tell()) clearInterval(waiting);
@@ -200,11 +224,37 @@
 
   const preRun = [];
   if (fullResolution) preRun.push(() => { ENV.PEEKABOO_FULL_RESOLUTION = '1'; });
+  if (fullDensity) preRun.push(() => { ENV.PEEKABOO_FULL_DENSITY = '1'; });
   if (recording) preRun.push(() => { ENV.PEEKABOO_RECORD = '1'; });
+
+  // The module's start-up (its static objects) and the game's main are two
+  // tasks: main runs in the animation frame after the module is ready, so
+  // neither holds the page for long.
+  function runMain() {
+    let status;
+    try {
+      status = Module._main(0, 0);
+    } catch (e) {
+      if (e && e.name === 'ExitStatus') status = e.status;
+      else {
+        fail('The game stopped: ' + (e && e.message ? e.message : e));
+        return;
+      }
+    }
+    if (status !== 0) {
+      fail('The game could not start: ' + (lastError || 'status ' + status));
+      return;
+    }
+    Module.mainStarted = true;
+  }
 
   window.Module = {
     canvas,
     preRun,
+    noInitialRun: true,
+    onRuntimeInitialized() {
+      requestAnimationFrame(runMain);
+    },
     print(text) {
       console.log(text);
     },
@@ -212,7 +262,7 @@
       console.error(text);
       if (/^error: /.test(text)) lastError = text.slice(7);
     },
-    // The game could not start (main returned without starting its frames).
+    // The game stopped the module (an exit from inside it).
     onExit(status) {
       if (status !== 0) fail('The game could not start: ' + (lastError || 'status ' + status));
     },
@@ -229,8 +279,9 @@
         label.textContent = text.startsWith('Running') ? 'Starting…' : text;
       }
     },
-    // The game starts a step an animation frame (its sound, its renderer, its
-    // first scene); frames count from the first one drawn after that.
+    // The game starts in short steps, one or more an animation frame (its
+    // context, its services, its renderer, its first scene); frames count
+    // from the first one drawn after that.
     onBootStep(done, total) {
       booted = done >= total;
       if (peekaboo.failed) return;

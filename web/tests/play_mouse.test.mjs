@@ -23,11 +23,15 @@ test('mouse clicks lead from the menu into a level', { timeout: 90000 }, async (
     );
     const play = await game.waitForWidget(paths.play);
     assert.ok(play.x >= 0 && play.x + play.width <= 900 && play.y + play.height <= 700, JSON.stringify(play));
+    // The sound's audio context comes with the first click, and plays.
     const audio = () => game.page.evaluate(() => window.peekaboo.audioStates());
-    assert.ok((await audio()).length > 0, 'the game made no audio context');
+    assert.deepEqual(await audio(), [], 'an audio context before any gesture');
     // Offline, the daily rewards open over the menu instead of an app-open ad.
     await game.click(paths.dailyClose);
-    await game.page.waitForFunction(() => window.peekaboo.audioStates().every((s) => s === 'running'));
+    await game.page.waitForFunction(() => {
+      const states = window.peekaboo.audioStates();
+      return states.length > 0 && states.every((s) => s === 'running');
+    });
     await game.waitForActive(paths.dailyPanel, false);
 
     await game.click(paths.play);

@@ -97,6 +97,8 @@ test('a hidden page saves the store and holds frames and sound; shown, both go o
   const page = game.page;
   try {
     await game.waitForWidget(paths.play, 60000);
+    // The sound starts with the player's first key (or click, or tap).
+    await page.keyboard.press('KeyZ');
     await page.waitForFunction(() => window.peekaboo.audioStates().includes('running'), null, { timeout: 10000 });
     // A coin reward written and the page hidden at once, before the frame
     // that would have saved it ends: only the hiding saves it.

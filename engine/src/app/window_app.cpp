@@ -11,7 +11,9 @@
 #include "driver/recorder.h"
 #include "driver/run_log.h"
 #include "engine/log.h"
+#include "engine/object.h"
 #include "engine/runtime.h"
+#include "engine/scene_source.h"
 #include "engine/services/test_ad_network.h"
 #include "render/gl/renderer.h"
 #include "app/window_host.h"
@@ -178,14 +180,18 @@ EM_JS(void, page_boot_step, (int done, int total), {
     if (Module["onBootStep"]) Module["onBootStep"](done, total);
 });
 
+// Whether the player has clicked, tapped or typed on the page yet (web/shell.js).
+EM_JS(int, page_had_gesture, (), { return Module["hadGesture"] ? 1 : 0; });
+
 // The page's start, one costly piece an animation frame: between them the
 // browser paints its loading screen, takes input and runs its own work, so no
 // single task of the start holds the page for long (on a slow phone each of
 // these is a good part of a second). main only makes the game's objects.
-constexpr int kBootSteps = 4;
+constexpr int kBootSteps = 5;
 // The start's work a frame, in milliseconds: a piece begun past it waits for
-// the next frame.
-constexpr double kBootFrameMs = 25;
+// the next frame. A phone four times slower than a desktop still answers
+// within about 50 ms.
+constexpr double kBootFrameMs = 8;
 
 // One step, or a piece of one; true once the step is done.
 bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
@@ -199,8 +205,8 @@ bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
             break;
         }
         case 1:
-            // The page's audio context, and the services the first scene asks for.
-            audio::useDeviceSound(runtime);
+            // The services the first scene asks for. The page's audio context
+            // comes with the player's first gesture (playInPage).
             game.runLog.setRuntime(&runtime);
             services.attach(runtime);
             // The browser knows when the device is offline.
@@ -212,6 +218,18 @@ bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
         case 2:
             // Shaders and the font's atlas, a piece a frame.
             return game.host->setUpNext();
+        case 3:
+            // The first scene read and described once, and the objects made
+            // from it dropped: the library keeps the description, so the
+            // first frame only builds. A scene that cannot be read is said
+            // by the first frame's load, as anywhere else.
+            if (!options.firstScene.empty() && runtime.scenes()) {
+                try {
+                    runtime.scenes()->buildScene(options.firstScene);
+                } catch (const std::exception&) {
+                }
+            }
+            break;
         default: {
             std::string why;
             if (options.recordInMemory && !startRecording(game, options, why)) throw std::runtime_error(why);
@@ -228,9 +246,10 @@ int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> b
     PlayedGame* game = new PlayedGame(std::move(backend), options);
     const bool fixedStep = options.recordInMemory;
     int step = 0;
+    bool soundOn = false;
     // An error in a step reaches the backend's frame, which stops the game
     // and tells the page why.
-    game->backend->run([game, options, fixedStep, step]() mutable {
+    game->backend->run([game, options, fixedStep, step, soundOn]() mutable {
         if (step < kBootSteps) {
             // Pieces that came out cheap (a warm browser, a fast machine)
             // share a frame, while the frame has time left.
@@ -241,6 +260,15 @@ int playInPage(const WindowRunOptions& options, std::unique_ptr<WindowBackend> b
             page_boot_step(step, kBootSteps);
             if (step == kBootSteps && !fixedStep) game->host->beginPlay();
             return true;
+        }
+        // The browser keeps a page's sound silent until the player's first
+        // click, tap or key, and making its audio context is one of the
+        // costliest steps of a start (the browser's audio service starting up):
+        // the game plays without a device until that gesture, and its sounds
+        // carry on on the device from where they are then.
+        if (!soundOn && page_had_gesture()) {
+            soundOn = true;
+            audio::useDeviceSound(game->runtime);
         }
         // A recorded session plays at the driver's fixed step, as its replay will.
         return fixedStep ? game->host->playFixedFrame(driver::Driver::kStep) : game->host->playFrame();

@@ -12,20 +12,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "platform/window_backend.h"
+#include "render/gl/canvas_density.h"
 
 namespace engine::platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-
-// Past twice the CSS size a phone's sharper screen costs fill time and shows
-// little: software WebGL is fill-bound.
-constexpr double kMaxPixelRatio = 2.0;
 
 using glfw::lastError;
 using glfw::mapKey;
@@ -36,25 +36,87 @@ EM_JS(void, page_game_ended, (const char* why), {
     if (Module["onGameEnded"]) Module["onGameEnded"](why ? UTF8ToString(why) : "");
 });
 
+// The WebGL2 renderer's name: the one web/shell.js's early worker found (its
+// throwaway context), else the canvas's own context's; empty when the browser
+// does not say. Written into buffer as UTF-8.
+EM_JS(void, page_gl_renderer, (char* buffer, int size), {
+    var name = Module["glRendererName"] || "";
+    if (!name && typeof GLctx !== "undefined" && GLctx) {
+        try {
+            var info = GLctx.getExtension("WEBGL_debug_renderer_info");
+            name = GLctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : GLctx.RENDERER) || "";
+        } catch (e) {
+        }
+    }
+    stringToUTF8(String(name), buffer, size);
+});
+
+std::string glRendererName() {
+    char name[256] = {};
+    page_gl_renderer(name, static_cast<int>(sizeof name));
+    return name;
+}
+
 class WebBackend final : public WindowBackend {
 public:
     ~WebBackend() override {
         emscripten_cancel_main_loop();
         if (window_) glfwDestroyWindow(window_);
         if (initialised_) glfwTerminate();
+        if (context_ > 0) emscripten_webgl_destroy_context(context_);
     }
 
     bool open(const WindowConfig& config, std::string& error) override {
         if (!glfw::startForEs3("the page's window system", error)) return false;
         initialised_ = true;
-        // An opaque canvas without stencil: the page's compositor need not
-        // blend it, and software WebGL is bound by every pixel it touches.
-        glfwWindowHint(GLFW_ALPHA_BITS, 0);
-        glfwWindowHint(GLFW_STENCIL_BITS, 0);
-        window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+        // The density is settled before the context exists, so its drawing
+        // buffer is made once, at the size it keeps.
+        const char* full = std::getenv("PEEKABOO_FULL_DENSITY");
+        fullDensity_ = full && *full && std::string(full) != "0";
+        std::string renderer = glRendererName();
+        software_ = gfx::isSoftwareRenderer(renderer);
+        FramebufferSize want = canvasSize();
+        if (want.width <= 0) want = {config.width, config.height};
+        // The context is made here rather than by GLFW, which would also turn
+        // on every extension the browser offers, a round trip to the GPU
+        // process each (about thirty, the larger part of this step's time);
+        // the renderer needs none of them. An opaque canvas without stencil
+        // and multisampling: the page's compositor need not blend it, and
+        // software WebGL is bound by every pixel it touches. GLFW's window
+        // then takes this context as the canvas's.
+        emscripten_set_canvas_element_size(kCanvas, want.width, want.height);
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.alpha = false;
+        attributes.depth = true;
+        attributes.stencil = false;
+        attributes.antialias = false;
+        attributes.majorVersion = 2;
+        attributes.minorVersion = 0;
+        attributes.enableExtensionsByDefault = false;
+        context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+        if (context_ <= 0 || emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
+            error = "this browser offers no WebGL2";
+            return false;
+        }
+        window_ = glfwCreateWindow(want.width, want.height, config.title.c_str(), nullptr, nullptr);
         if (!window_) {
             error = "this browser offers no WebGL2: " + lastError();
             return false;
+        }
+        if (renderer.empty()) {
+            // The early worker had not answered: the context says.
+            renderer = glRendererName();
+            software_ = gfx::isSoftwareRenderer(renderer);
+        }
+        if (software_) {
+            double screen = emscripten_get_device_pixel_ratio();
+            const std::string said = "WebGL runs on a software renderer (" + renderer + ")";
+            if (fullDensity_)
+                log::line(said + "; the canvas keeps the screen's density (density=full)");
+            else if (screen > 1.0)
+                log::line(said + ": the canvas is drawn at CSS pixels, not at the screen's " +
+                          std::to_string(std::lround(screen * 100)) + "% density");
         }
         glfwMakeContextCurrent(window_);
         glfwSetWindowUserPointer(window_, this);
@@ -178,18 +240,26 @@ private:
         return static_cast<int>(fingers_.size() - 1);
     }
 
-    // The page sizes the canvas's box; its pixels follow that box times the
-    // screen's density, so the picture is sharp and the layout sees the real
-    // size after a resize or a turned phone. A device too slow for that draws
-    // its 3D picture at a lower resolution inside the canvas (the renderer's
-    // frame-rate hold, the same on every platform); the widgets stay sharp.
-    void fitCanvas() {
+    // The canvas's pixels for its CSS box now; 0x0 when the page has no such box.
+    FramebufferSize canvasSize() {
         double cssW = 0, cssH = 0;
-        if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
-        double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-        int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
-        int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+        if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return {0, 0};
         cssWidth_ = cssW;
+        double ratio = gfx::canvasDensity(emscripten_get_device_pixel_ratio(), software_, fullDensity_);
+        return {std::max(1, static_cast<int>(std::lround(cssW * ratio))),
+                std::max(1, static_cast<int>(std::lround(cssH * ratio)))};
+    }
+
+    // The page sizes the canvas's box; its pixels follow that box times the
+    // screen's density (gfx::canvasDensity), so the picture is sharp and the
+    // layout sees the real size after a resize or a turned phone. A device too
+    // slow for that draws its 3D picture at a lower resolution inside the
+    // canvas (the renderer's frame-rate hold, the same on every platform); the
+    // widgets stay sharp.
+    void fitCanvas() {
+        FramebufferSize want = canvasSize();
+        if (want.width <= 0) return;
+        int w = want.width, h = want.height;
         if (w == size_.width && h == size_.height) return;
         // Setting the size makes the drawing buffer anew, even at the same
         // size; the page may have sized the canvas already (web/shell.js).
@@ -202,6 +272,9 @@ private:
     }
 
     GLFWwindow* window_ = nullptr;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    bool software_ = false;     // WebGL on a software rasteriser: CSS pixels
+    bool fullDensity_ = false;  // the screen's density all the same
     bool initialised_ = false;
     bool closing_ = false;
     FramebufferSize size_;

@@ -2,7 +2,10 @@
 
 #include <stb/stb_truetype.h>
 
+#include "core/file_io.h"
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -10,6 +13,8 @@ namespace engine::gfx {
 namespace {
 
 constexpr int kAtlasSize = 1024;
+// Far above any font of ours (DejaVu Sans Bold is about 700 KB whole).
+constexpr std::size_t kMaxFontBytes = 64u << 20;
 constexpr int kWhiteRows = 4;  // below the glyphs
 // Empty texels around each glyph: text drawn smaller than baked samples the
 // atlas's halvings, and a glyph must not take in its neighbours there.
@@ -52,66 +57,143 @@ std::u32string decodeUtf8(std::string_view s) {
     return out;
 }
 
-FontAtlas FontAtlas::load(const std::filesystem::path& file, float bakePixels) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw FontError("cannot read the font " + file.string());
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    if (ttf.empty() || stbtt_GetFontOffsetForIndex(ttf.data(), 0) < 0 || !stbtt_InitFont(&info, ttf.data(), 0))
-        throw FontError(file.string() + " is not a TrueType font");
+namespace {
 
-    FontAtlas a;
-    a.width_ = kAtlasSize;
-    a.height_ = kAtlasSize + kWhiteRows;
-    a.bakePixels_ = bakePixels;
-    a.pixels_.assign(static_cast<std::size_t>(a.width_) * static_cast<std::size_t>(a.height_), 0);
-
+// The font read, and the atlas made ready for its glyphs.
+struct Bake {
+    std::filesystem::path file;
+    std::vector<unsigned char> ttf;
+    stbtt_fontinfo info{};
+    FontAtlas atlas;
     std::vector<int> codepoints;
-    for (int c = 32; c < 127; ++c) codepoints.push_back(c);
-    for (int c = 160; c < 256; ++c) codepoints.push_back(c);
-    codepoints.insert(codepoints.end(), std::begin(kExtras), std::end(kExtras));
-    std::vector<stbtt_packedchar> packed(codepoints.size());
-    stbtt_pack_range range{};
-    range.font_size = bakePixels;
-    range.array_of_unicode_codepoints = codepoints.data();
-    range.num_chars = static_cast<int>(codepoints.size());
-    range.chardata_for_range = packed.data();
+    std::vector<stbtt_packedchar> packed;
+    stbtt_pack_context pack{};
+    bool packing = false;
 
-    stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, a.pixels_.data(), kAtlasSize, kAtlasSize, kAtlasSize, kGlyphPadding, nullptr))
-        throw FontError("cannot bake the font " + file.string());
-    stbtt_PackSetOversampling(&pack, 2, 2);
-    stbtt_PackSetSkipMissingCodepoints(&pack, 1);
-    int ok = stbtt_PackFontRanges(&pack, ttf.data(), 0, &range, 1);
-    stbtt_PackEnd(&pack);
-    if (!ok) throw FontError("the font " + file.string() + " does not fit its atlas");
-
-    std::fill(a.pixels_.begin() + static_cast<std::ptrdiff_t>(kAtlasSize) * kAtlasSize, a.pixels_.end(), 255);
-    a.whiteUv_ = {0.5f * 4 / kAtlasSize, (kAtlasSize + kWhiteRows * 0.5f) / static_cast<float>(a.height_)};
-
-    for (std::size_t i = 0; i < codepoints.size(); ++i) {
-        if (stbtt_FindGlyphIndex(&info, codepoints[i]) == 0) continue;
-        float x = 0, y = 0;
-        stbtt_aligned_quad q;
-        stbtt_GetPackedQuad(packed.data(), kAtlasSize, kAtlasSize, static_cast<int>(i), &x, &y, &q, 0);
-        Glyph g;
-        g.codepoint = static_cast<char32_t>(codepoints[i]);
-        g.x0 = q.x0, g.y0 = q.y0, g.x1 = q.x1, g.y1 = q.y1;
-        // The packer measured v against its own rows; the atlas is a little taller.
-        float vs = static_cast<float>(kAtlasSize) / static_cast<float>(a.height_);
-        g.u0 = q.s0, g.v0 = q.t0 * vs, g.u1 = q.s1, g.v1 = q.t1 * vs;
-        g.advance = x;
-        a.glyphs_.push_back(g);
+    ~Bake() {
+        if (packing) stbtt_PackEnd(&pack);
     }
-    std::sort(a.glyphs_.begin(), a.glyphs_.end(), [](const Glyph& l, const Glyph& r) { return l.codepoint < r.codepoint; });
+};
 
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    float scale = stbtt_ScaleForPixelHeight(&info, bakePixels);
-    a.ascent_ = static_cast<float>(ascent) * scale;
-    a.lineHeight_ = static_cast<float>(ascent - descent + gap) * scale;
-    if (!a.has('?')) throw FontError("the font " + file.string() + " has no '?' glyph");
-    return a;
+}  // namespace
+
+// The atlas's private parts, for the two ways of baking.
+struct FontAtlas::Baking {
+    static void begin(Bake& b, const std::filesystem::path& file, float bakePixels) {
+        b.file = file;
+        // In one read (a stream read byte by byte is slow in a browser).
+        std::string bytes, why;
+        if (files::readWhole(file, kMaxFontBytes, bytes, why) != files::ReadResult::Ok)
+            throw FontError("cannot read the font " + file.string() + (why.empty() ? "" : ": " + why));
+        b.ttf.assign(bytes.begin(), bytes.end());
+        if (b.ttf.empty() || stbtt_GetFontOffsetForIndex(b.ttf.data(), 0) < 0 || !stbtt_InitFont(&b.info, b.ttf.data(), 0))
+            throw FontError(file.string() + " is not a TrueType font");
+
+        FontAtlas& a = b.atlas;
+        a.width_ = kAtlasSize;
+        a.height_ = kAtlasSize + kWhiteRows;
+        a.bakePixels_ = bakePixels;
+        a.pixels_.assign(static_cast<std::size_t>(a.width_) * static_cast<std::size_t>(a.height_), 0);
+
+        for (int c = 32; c < 127; ++c) b.codepoints.push_back(c);
+        for (int c = 160; c < 256; ++c) b.codepoints.push_back(c);
+        b.codepoints.insert(b.codepoints.end(), std::begin(kExtras), std::end(kExtras));
+        b.packed.assign(b.codepoints.size(), stbtt_packedchar{});
+
+        if (!stbtt_PackBegin(&b.pack, a.pixels_.data(), kAtlasSize, kAtlasSize, kAtlasSize, kGlyphPadding, nullptr))
+            throw FontError("cannot bake the font " + file.string());
+        b.packing = true;
+        stbtt_PackSetOversampling(&b.pack, 2, 2);
+        stbtt_PackSetSkipMissingCodepoints(&b.pack, 1);
+    }
+
+    // Draws count glyphs from the first-th on; false when one did not fit.
+    static bool draw(Bake& b, std::size_t first, std::size_t count) {
+        stbtt_pack_range range{};
+        range.font_size = b.atlas.bakePixels_;
+        range.array_of_unicode_codepoints = b.codepoints.data() + first;
+        range.num_chars = static_cast<int>(count);
+        range.chardata_for_range = b.packed.data() + first;
+        return stbtt_PackFontRanges(&b.pack, b.ttf.data(), 0, &range, 1) != 0;
+    }
+
+    static FontAtlas finish(Bake& b, bool ok) {
+        stbtt_PackEnd(&b.pack);
+        b.packing = false;
+        if (!ok) throw FontError("the font " + b.file.string() + " does not fit its atlas");
+        FontAtlas& a = b.atlas;
+        std::fill(a.pixels_.begin() + static_cast<std::ptrdiff_t>(kAtlasSize) * kAtlasSize, a.pixels_.end(), 255);
+        a.whiteUv_ = {0.5f * 4 / kAtlasSize, (kAtlasSize + kWhiteRows * 0.5f) / static_cast<float>(a.height_)};
+
+        for (std::size_t i = 0; i < b.codepoints.size(); ++i) {
+            if (stbtt_FindGlyphIndex(&b.info, b.codepoints[i]) == 0) continue;
+            float x = 0, y = 0;
+            stbtt_aligned_quad q;
+            stbtt_GetPackedQuad(b.packed.data(), kAtlasSize, kAtlasSize, static_cast<int>(i), &x, &y, &q, 0);
+            Glyph g;
+            g.codepoint = static_cast<char32_t>(b.codepoints[i]);
+            g.x0 = q.x0, g.y0 = q.y0, g.x1 = q.x1, g.y1 = q.y1;
+            // The packer measured v against its own rows; the atlas is a little taller.
+            float vs = static_cast<float>(kAtlasSize) / static_cast<float>(a.height_);
+            g.u0 = q.s0, g.v0 = q.t0 * vs, g.u1 = q.s1, g.v1 = q.t1 * vs;
+            g.advance = x;
+            a.glyphs_.push_back(g);
+        }
+        std::sort(a.glyphs_.begin(), a.glyphs_.end(), [](const Glyph& l, const Glyph& r) { return l.codepoint < r.codepoint; });
+
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&b.info, &ascent, &descent, &gap);
+        float scale = stbtt_ScaleForPixelHeight(&b.info, a.bakePixels_);
+        a.ascent_ = static_cast<float>(ascent) * scale;
+        a.lineHeight_ = static_cast<float>(ascent - descent + gap) * scale;
+        if (!a.has('?')) throw FontError("the font " + b.file.string() + " has no '?' glyph");
+        return std::move(a);
+    }
+};
+
+FontAtlas FontAtlas::load(const std::filesystem::path& file, float bakePixels) {
+    Bake b;
+    Baking::begin(b, file, bakePixels);
+    bool ok = Baking::draw(b, 0, b.codepoints.size());
+    return Baking::finish(b, ok);
+}
+
+struct FontBake::State {
+    Bake bake;
+    std::size_t drawn = 0;  // glyphs drawn so far, in the codepoints' order
+    bool ok = true;
+    std::unique_ptr<FontAtlas> done;
+};
+
+FontBake::FontBake(const std::filesystem::path& file, float bakePixels) : state_(std::make_unique<State>()) {
+    FontAtlas::Baking::begin(state_->bake, file, bakePixels);
+}
+
+FontBake::~FontBake() = default;
+
+bool FontBake::next(double budgetMs) {
+    State& s = *state_;
+    if (s.done) return true;
+    const auto started = std::chrono::steady_clock::now();
+    // A few glyphs a call of the packer, which goes on where the last left
+    // off (in order, so the atlas comes out as one call would make it).
+    constexpr std::size_t kGlyphsAtATime = 8;
+    const std::size_t total = s.bake.codepoints.size();
+    while (s.drawn < total) {
+        std::size_t count = std::min(kGlyphsAtATime, total - s.drawn);
+        s.ok = FontAtlas::Baking::draw(s.bake, s.drawn, count) && s.ok;
+        s.drawn += count;
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
+        if (spent.count() >= budgetMs) break;
+    }
+    if (s.drawn < total) return false;
+    s.done = std::make_unique<FontAtlas>(FontAtlas::Baking::finish(s.bake, s.ok));
+    return true;
+}
+
+FontAtlas FontBake::take() {
+    if (!state_->done) throw FontError("the font " + state_->bake.file.string() + " is not baked yet");
+    return std::move(*state_->done);
 }
 
 std::vector<CoverageLevel> halvings(int width, int height, const std::vector<std::uint8_t>& pixels, int levels) {
@@ -121,17 +203,21 @@ std::vector<CoverageLevel> halvings(int width, int height, const std::vector<std
     for (int level = 0; level < levels && (w > 1 || h > 1); ++level) {
         CoverageLevel next{std::max(w / 2, 1), std::max(h / 2, 1), {}};
         next.pixels.resize(static_cast<std::size_t>(next.width) * static_cast<std::size_t>(next.height));
-        for (int y = 0; y < next.height; ++y)
+        // Each texel averages the 2x2 block above it; a side of one texel
+        // reads its one row or column twice. Row pointers and no clamping in
+        // the loop: this runs during a page's start.
+        for (int y = 0; y < next.height; ++y) {
+            const std::uint8_t* row0 = src->data() + static_cast<std::size_t>(std::min(2 * y, h - 1)) * static_cast<std::size_t>(w);
+            const std::uint8_t* row1 =
+                src->data() + static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * static_cast<std::size_t>(w);
+            std::uint8_t* out = next.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(next.width);
+            const int step = w > 1 ? 1 : 0;
             for (int x = 0; x < next.width; ++x) {
-                int sum = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        int sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
-                        sum += (*src)[static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx)];
-                    }
-                next.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(next.width) + static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>((sum + 2) / 4);
+                const int x0 = 2 * x, x1 = 2 * x + step;
+                int sum = row0[x0] + row0[x1] + row1[x0] + row1[x1];
+                out[x] = static_cast<std::uint8_t>((sum + 2) / 4);
             }
+        }
         out.push_back(std::move(next));
         src = &out.back().pixels;
         w = out.back().width, h = out.back().height;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,12 +49,34 @@ public:
     // A texture coordinate inside the white block.
     Vec2 whiteUv() const { return whiteUv_; }
 
+    struct Baking;
+
 private:
+    friend struct Baking;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::vector<Glyph> glyphs_;  // sorted by codepoint
     float bakePixels_ = 0, ascent_ = 0, lineHeight_ = 0;
     Vec2 whiteUv_;
+};
+
+// FontAtlas::load a share at a time, for a page whose start must not hold
+// the browser for long: made (the font read), then next() until it answers
+// true (each call draws glyphs for about budgetMs), then take(). The atlas
+// has the same glyphs as load's (with stb's own packer, placed alike). A
+// FontError as load, from the constructor or next().
+class FontBake {
+public:
+    explicit FontBake(const std::filesystem::path& file, float bakePixels = 48);
+    ~FontBake();
+    FontBake(const FontBake&) = delete;
+    FontBake& operator=(const FontBake&) = delete;
+    bool next(double budgetMs = 4);
+    FontAtlas take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 struct PlacedGlyph {

@@ -56,55 +56,58 @@ constexpr bool tableInEnumOrder() {
 }
 static_assert(tableInEnumOrder(), "kUniforms lists every Uniform once, in the enum's order");
 
-// A shader that did not compile, or a program that did not link, is deleted
-// and named with the driver's log. The GL calls come as arguments, since
-// shaders and programs are asked the same question by different functions.
-template <class GetStatus, class GetLog, class Delete>
-void passOrThrow(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove,
-                 const std::string& failed) {
-    GLint ok = 0;
-    getStatus(object, status, &ok);
-    if (ok) return;
+// The driver's log of a shader or program that did not compile or link.
+template <class GetLog>
+std::string logOf(GLuint object, GetLog getLog) {
     char info[1024] = {};
     getLog(object, sizeof info, nullptr, info);
-    remove(object);
-    throw GfxError(failed + info);
+    return info;
 }
 
 // Shaders are put together from parts: the version line, shared functions, the body.
-GLuint compile(GLenum stage, std::initializer_list<const char*> parts, const char* name) {
+GLuint compile(GLenum stage, std::initializer_list<const char*> parts) {
     GLuint s = glCreateShader(stage);
     std::vector<const char*> sources(parts);
     glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
     glCompileShader(s);
-    passOrThrow(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
-                std::string("the ") + name + " shader does not compile: ");
     return s;
-}
-
-GLuint link(std::initializer_list<const char*> vertex, std::initializer_list<const char*> fragment, const char* name) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, name);
-    GLuint fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, fragment, name);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    passOrThrow(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram,
-                std::string("the ") + name + " shaders do not link: ");
-    return p;
 }
 
 }  // namespace
 
+void Program::check() const {
+    if (checked_) return;
+    checked_ = true;
+    GLint linked = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        // A stage that did not compile says why better than the link does.
+        std::string why;
+        for (GLuint s : {vertex_, fragment_}) {
+            GLint compiled = 0;
+            glGetShaderiv(s, GL_COMPILE_STATUS, &compiled);
+            if (!compiled) {
+                why = std::string("the ") + name_ + " shader does not compile: " + logOf(s, glGetShaderInfoLog);
+                break;
+            }
+        }
+        if (why.empty()) why = std::string("the ") + name_ + " shaders do not link: " + logOf(id, glGetProgramInfoLog);
+        glDeleteShader(vertex_);
+        glDeleteShader(fragment_);
+        vertex_ = fragment_ = 0;
+        throw GfxError(why);
+    }
+    glDeleteShader(vertex_);
+    glDeleteShader(fragment_);
+    vertex_ = fragment_ = 0;
+    for (const UniformName& u : kUniforms)
+        locations_[static_cast<std::size_t>(u.uniform)] = glGetUniformLocation(id, u.glsl);
+}
+
 void Program::release() {
+    glDeleteShader(vertex_);
+    glDeleteShader(fragment_);
+    vertex_ = fragment_ = 0;
     glDeleteProgram(id);
     id = 0;
 }
@@ -112,9 +115,14 @@ void Program::release() {
 Program linkProgram(std::initializer_list<const char*> vertex, std::initializer_list<const char*> fragment,
                     const char* name) {
     Program p;
-    p.id = link(vertex, fragment, name);
-    for (const UniformName& u : kUniforms)
-        p.locations[static_cast<std::size_t>(u.uniform)] = glGetUniformLocation(p.id, u.glsl);
+    p.name_ = name;
+    p.vertex_ = compile(GL_VERTEX_SHADER, vertex);
+    p.fragment_ = compile(GL_FRAGMENT_SHADER, fragment);
+    p.id = glCreateProgram();
+    glAttachShader(p.id, p.vertex_);
+    glAttachShader(p.id, p.fragment_);
+    glLinkProgram(p.id);
+    p.checked_ = false;
     return p;
 }
 

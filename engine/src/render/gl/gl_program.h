@@ -30,16 +30,32 @@ enum class Uniform : std::size_t {
 
 struct Program {
     GLuint id = 0;
-    std::array<GLint, static_cast<std::size_t>(Uniform::Count)> locations;
 
-    Program() { locations.fill(-1); }
-    GLint operator[](Uniform u) const { return locations[static_cast<std::size_t>(u)]; }
+    Program() { locations_.fill(-1); }
+    // The first look-up reads the link's outcome (see linkProgram).
+    GLint operator[](Uniform u) const {
+        if (!checked_) check();
+        return locations_[static_cast<std::size_t>(u)];
+    }
+    // Reads the link's outcome and looks every uniform of the table up; a
+    // GfxError as linkProgram describes. Nothing once done.
+    void check() const;
     // Deletes the program (nothing when none was made).
     void release();
+
+private:
+    friend Program linkProgram(std::initializer_list<const char*>, std::initializer_list<const char*>, const char*);
+    mutable std::array<GLint, static_cast<std::size_t>(Uniform::Count)> locations_;
+    mutable bool checked_ = true;
+    // Kept until checked, for their logs when the link failed.
+    mutable GLuint vertex_ = 0, fragment_ = 0;
+    const char* name_ = "";
 };
 
-// Compiles the stages from their parts and links them, then looks up every
-// uniform of the table. A GfxError names the program (`name`) and carries the
+// Compiles the stages from their parts and links them. Their outcome is read
+// at the program's first use (Program::check): a browser's GPU process
+// compiles while the page goes on, where asking at once would wait for it, a
+// round trip per stage. A GfxError names the program (`name`) and carries the
 // driver's log when a stage does not compile or the two do not link.
 Program linkProgram(std::initializer_list<const char*> vertex, std::initializer_list<const char*> fragment,
                     const char* name);

@@ -47,9 +47,13 @@ public:
     // screen (said once, and the picture is drawn straight onto the window).
     bool bind(int width, int height, int samples) {
         if (broken_) return false;
-        GLint most = 1;
-        glGetIntegerv(GL_MAX_SAMPLES, &most);
-        samples = std::clamp(samples, 1, std::max(1, most));
+        // Asked once: in a browser every query is a round trip to the GPU process.
+        if (maxSamples_ == 0) {
+            GLint most = 1;
+            glGetIntegerv(GL_MAX_SAMPLES, &most);
+            maxSamples_ = std::max(1, static_cast<int>(most));
+        }
+        samples = std::clamp(samples, 1, maxSamples_);
         if (!fbo_ || width != width_ || height != height_ || samples != samples_) {
             release();
             if (!make(fbo_, color_, depth_, width, height, samples) ||
@@ -108,6 +112,7 @@ private:
 
     GLuint fbo_ = 0, color_ = 0, depth_ = 0, resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
     int width_ = 0, height_ = 0, samples_ = 1;
+    int maxSamples_ = 0;
     bool broken_ = false;
 };
 
@@ -160,8 +165,11 @@ bool Renderer::setUpNext() {
             g.shadow.setUp();
             g.filter.setUp();
             break;
-        // The widgets' set-up loads the font the sprites' labels use.
-        case 2: g.ui.setUp(fontFile_); break;
+        // The widgets' set-up loads the font the sprites' labels use, a
+        // share of its glyphs a piece.
+        case 2:
+            if (!g.ui.setUpNext(fontFile_)) return false;
+            break;
         case 3:
             g.sprites.setUp();
             g.geometry.setUp();

@@ -20,13 +20,34 @@ UiPass::~UiPass() {
 }
 
 void UiPass::setUp(const std::filesystem::path& fontFile) {
-    using namespace glsl;
-    program_ = linkProgram({kVersion, kUiVertex}, {kVersion, kUiFragment}, "interface");
+    while (!setUpNext(fontFile)) {
+    }
+}
 
-    try {
-        font_ = std::make_unique<FontAtlas>(FontAtlas::load(fontFile));
-    } catch (const FontError& e) {
-        log::error(std::string(e.what()) + "; text labels are not drawn");
+bool UiPass::setUpNext(const std::filesystem::path& fontFile) {
+    using namespace glsl;
+    if (setUp_) return true;
+    if (!begun_) {
+        begun_ = true;
+        program_ = linkProgram({kVersion, kUiVertex}, {kVersion, kUiFragment}, "interface");
+        try {
+            bake_ = std::make_unique<FontBake>(fontFile);
+        } catch (const FontError& e) {
+            log::error(std::string(e.what()) + "; text labels are not drawn");
+        }
+        return false;
+    }
+    if (bake_) {
+        // The glyphs are drawn a share a call; the atlas goes up once they all are.
+        try {
+            if (!bake_->next()) return false;
+            font_ = std::make_unique<FontAtlas>(bake_->take());
+        } catch (const FontError& e) {
+            log::error(std::string(e.what()) + "; text labels are not drawn");
+        }
+        bake_.reset();
+        // The upload and its halvings are a piece of their own.
+        return false;
     }
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
@@ -56,6 +77,8 @@ void UiPass::setUp(const std::filesystem::path& fontFile) {
     makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),
                     {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
     glBindVertexArray(0);
+    setUp_ = true;
+    return true;
 }
 
 void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {

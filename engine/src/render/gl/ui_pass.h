@@ -32,6 +32,9 @@ public:
     // Compiles the widget program, loads the font (a font that cannot be read
     // is logged and the labels are left out) and uploads its atlas.
     void setUp(const std::filesystem::path& fontFile);
+    // The same a share at a time (the font's glyphs are most of it): true
+    // once done.
+    bool setUpNext(const std::filesystem::path& fontFile);
     void setOverlay(Renderer::Overlay overlay) { overlay_ = std::move(overlay); }
     // Into the bound framebuffer, over what is there.
     void draw(Runtime& runtime, int width, int height, FrameStats& stats);
@@ -43,6 +46,8 @@ public:
 private:
     Program program_;
     std::unique_ptr<FontAtlas> font_;
+    bool begun_ = false, setUp_ = false;
+    std::unique_ptr<FontBake> bake_;  // while the font is being baked
     GLuint atlas_ = 0;
     StreamBuffer stream_;
     UiMeshCache cache_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string_view>
 
 #include "render/gl/font_atlas.h"
 
@@ -124,10 +125,47 @@ TEST(FontAtlas, HalvingsAverageAndKeepOddEdges) {
     EXPECT_EQ(levels[0].height, 1);
     EXPECT_EQ(levels[0].pixels[0], 128);
 
+    // One texel wide: its column is read twice, each texel two rows' mean.
+    const std::vector<std::uint8_t> column{10, 30, 200, 100};
+    std::vector<CoverageLevel> narrow = halvings(1, 4, column, 1);
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_EQ(narrow[0].width, 1);
+    EXPECT_EQ(narrow[0].pixels, (std::vector<std::uint8_t>{20, 150}));
+
     std::vector<CoverageLevel> atlas = halvings(font().width(), font().height(), font().pixels(), 3);
     ASSERT_EQ(atlas.size(), 3u);
     EXPECT_EQ(atlas[2].width, font().width() / 8);
     EXPECT_EQ(atlas[2].height, font().height() / 2 / 2 / 2);
+}
+
+// A page bakes the font a share a call: whatever the shares, the same glyphs
+// with the same measures as one bake, and a file that is no font fails at once.
+TEST(FontAtlas, BakedInSharesHoldsTheSameGlyphs) {
+    const FontAtlas& whole = font();
+    for (double budgetMs : {0.0, 1.0, 1000.0}) {
+        FontBake bake(GFX_FONT_FILE);
+        int calls = 1;
+        while (!bake.next(budgetMs)) ++calls;
+        EXPECT_TRUE(bake.next(budgetMs)) << "done stays done";
+        if (budgetMs == 0) {
+            EXPECT_GT(calls, 10) << "a few glyphs a call";
+        }
+        FontAtlas shared = bake.take();
+        EXPECT_EQ(shared.width(), whole.width());
+        EXPECT_EQ(shared.height(), whole.height());
+        EXPECT_FLOAT_EQ(shared.lineHeight(), whole.lineHeight());
+        EXPECT_FLOAT_EQ(shared.ascent(), whole.ascent());
+        for (char32_t c : std::u32string_view(U"AQgjy?09\u00e9\u2026")) {
+            ASSERT_EQ(shared.has(c), whole.has(c)) << static_cast<unsigned>(c);
+            const Glyph& a = shared.glyph(c);
+            const Glyph& b = whole.glyph(c);
+            EXPECT_FLOAT_EQ(a.advance, b.advance);
+            EXPECT_FLOAT_EQ(a.x1 - a.x0, b.x1 - b.x0);
+            EXPECT_FLOAT_EQ(a.y1 - a.y0, b.y1 - b.y0);
+        }
+        EXPECT_FLOAT_EQ(layoutText(shared, "Peekaboo House", 32).width(), width("Peekaboo House"));
+    }
+    EXPECT_THROW(FontBake(std::filesystem::path("/nonexistent/font.ttf")), FontError);
 }
 
 // Smaller labels sample the halvings, where a texel covers four of the atlas:
