@@ -256,16 +256,20 @@
     );
   }
 
-  // The bar shows on the main menu only, where nothing of the game sits in
-  // its corner (a level's and a race's screens use the whole window), and
-  // never over an ad: a full-screen one hides it, as does a banner or MREC
-  // that would reach its corner.
+  // The bar shows on the main menu only (a level's and a race's screens use
+  // the whole window), in its top-left corner just under the menu's star
+  // total, which the layout sizes with the window, and never over an ad: a
+  // full-screen one hides it, as does a banner or MREC that would reach it.
   const menuMark = 'MainMenu/MainMenuPanel/PlayButton';
-  const barRoom = { x: 0, y: 0, width: 280, height: 64 };
+  const starBar = 'MainMenu/MainMenuPanel/StarBar';
   const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   setInterval(() => {
     const r = peekaboo.widgetRect(menuMark);
     const onMenu = Boolean(r && r.active) && !peekaboo.failed;
+    const stars = onMenu ? peekaboo.widgetRect(starBar) : null;
+    const top = stars && stars.active ? Math.round(stars.y + stars.height + 8) : 8;
+    if (bar.style.top !== `${top}px`) bar.style.top = `${top}px`;
+    const barRoom = { x: 0, y: top, width: 280, height: 56 };
     const show = onMenu && !peekaboo.adUnits().some((ad) => ['INTER', 'REWARDED', 'APPOPEN'].includes(ad.format) || overlaps(ad, barRoom));
     if (bar.hidden === show) bar.hidden = !show;
   }, 250);

@@ -111,6 +111,14 @@ async function shoot(game, name, dir, size, scale, touch) {
   assert.ok(ads.some((a) => a.format === 'BANNER'), `${what}: no banner`);
   for (const b of buttons)
     for (const ad of ads) assert.ok(!overlaps(b, ad), `${what}: ${b.path} ${JSON.stringify(b)} lies under the ${ad.format} ${JSON.stringify(ad)}`);
+  // The page's own bar (on the menu) covers none of the game's buttons, nor its star total.
+  const pageBar = page.locator('#page-bar');
+  if (await pageBar.isVisible()) {
+    const bar = await pageBar.boundingBox();
+    const stars = await game.widget('MainMenu/MainMenuPanel/StarBar');
+    for (const b of [...buttons, { path: 'StarBar', ...stars }])
+      assert.ok(!overlaps(b, bar), `${what}: the page bar ${JSON.stringify(bar)} lies over ${b.path} ${JSON.stringify(b)}`);
+  }
   return { ads, buttons };
 }
 
