@@ -6,9 +6,12 @@
 // task as blocking past 50 ms of that, so the default threshold is 12.5 ms
 // observed; the sum of (4 x duration - 50 ms) over them is printed as an
 // estimate of its total blocking time.
-//   node web/long_tasks.mjs [WEB_DIR] [--query Q] [--after-menu S] [--threshold MS] [--trace FILE]
+//   node web/long_tasks.mjs [WEB_DIR] [--query Q] [--after-menu S] [--threshold MS] [--trace FILE] [--profile N]
 // --query appends a query to the page's address (e.g. density=full); --trace
-// keeps the trace's JSON.
+// keeps the trace's JSON; --profile samples the page's script and prints
+// under each task its N costliest functions by own time, and the time the
+// task waited on drawing (its commit). Wasm functions are named only in a
+// build linked with --profiling-funcs.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -25,6 +28,7 @@ const query = option('--query', '');
 const afterMenuS = Number(option('--after-menu', '4'));
 const thresholdMs = Number(option('--threshold', '12.5'));
 const keepTrace = option('--trace', null);
+const profileTop = Number(option('--profile', '0'));
 const dir = path.resolve(args[0] || defaultDir);
 if (!fs.existsSync(path.join(dir, 'peekaboo.wasm'))) {
   console.error(`no web build in ${dir} (web/build.sh makes one)`);
@@ -88,6 +92,7 @@ try {
       'disabled-by-default-devtools.screenshot',
       'blink.user_timing',
       'toplevel',
+      ...(profileTop > 0 ? ['disabled-by-default-v8.cpu_profiler'] : []),
     ],
   });
   await page.goto(server.url + 'index.html' + (query ? '?' + query : ''));
@@ -119,6 +124,7 @@ function report(trace, drawn, info) {
   let framesBlocking = 0;
   let frameCount = 0;
   const rows = [];
+  const samples = profileTop > 0 ? profileSamples(events, pid, mainTid) : [];
   for (const t of tasks) {
     const inside = [...new Set(marks.filter((m) => m.ts >= t.ts && m.ts <= t.ts + t.dur).map((m) => m.name))];
     const ms = t.dur / 1000;
@@ -133,6 +139,7 @@ function report(trace, drawn, info) {
     rows.push(
       `  at ${((t.ts - start) / 1000).toFixed(0).padStart(6)} ms: ${ms.toFixed(1).padStart(6)} ms (x4 ${(kSlowdown * ms).toFixed(0).padStart(4)})  ${inside.join(', ').slice(0, 140)}`,
     );
+    if (profileTop > 0) rows.push(...taskProfile(t, events, samples, pid, mainTid));
   }
   for (const line of info) console.log('page: ' + line);
   console.log(`canvas drawn at ${drawn}; tasks over ${thresholdMs} ms on the page's thread:`);
@@ -142,4 +149,49 @@ function report(trace, drawn, info) {
       `${kLighthouseWindowMs / 1000} s, ${Math.round(blocking)} ms in all, of which ${frameCount} frames ` +
       `${Math.round(framesBlocking)} ms`,
   );
+}
+
+// The sampled stacks of the page's thread: [{ ts, name }] by leaf function,
+// from the V8 profiler's chunks (its nodes arrive spread over them, written
+// by a thread of the profiler's own under the id of the thread's profile).
+function profileSamples(events, pid, tid) {
+  const nodes = new Map();
+  const out = [];
+  const profiles = new Map();
+  for (const e of events) {
+    if (e.pid !== pid) continue;
+    if (e.name === 'Profile' && e.tid === tid) profiles.set(e.id, e.args.data.startTime);
+    if (e.name !== 'ProfileChunk' || !profiles.has(e.id)) continue;
+    const data = e.args.data;
+    for (const n of data.cpuProfile?.nodes || []) nodes.set(n.id, n.callFrame);
+    let ts = profiles.get(e.id);
+    const ids = data.cpuProfile?.samples || [];
+    const deltas = data.timeDeltas || [];
+    for (let i = 0; i < ids.length; i += 1) {
+      ts += deltas[i] || 0;
+      out.push({ ts, id: ids[i] });
+    }
+    profiles.set(e.id, ts);
+  }
+  for (const s of out) {
+    const frame = nodes.get(s.id);
+    s.name = frame ? frame.functionName || `(${frame.url ? frame.url.split('/').pop() : 'anonymous'})` : '?';
+  }
+  return out.sort((a, b) => a.ts - b.ts);
+}
+
+// A task's costliest functions by own time and its wait on drawing.
+function taskProfile(task, events, samples, pid, tid) {
+  const inTask = samples.filter((s) => s.ts >= task.ts && s.ts <= task.ts + task.dur);
+  const lines = [];
+  if (inTask.length > 1) {
+    const step = (inTask[inTask.length - 1].ts - inTask[0].ts) / (inTask.length - 1) / 1000;
+    const own = new Map();
+    for (const s of inTask) if (s.name !== '(idle)' && s.name !== '(program)') own.set(s.name, (own.get(s.name) || 0) + 1);
+    const top = [...own.entries()].sort((a, b) => b[1] - a[1]).slice(0, profileTop);
+    for (const [name, count] of top) lines.push(`      ${(count * step).toFixed(1).padStart(6)} ms  ${name.slice(0, 100)}`);
+  }
+  const commit = events.find((e) => e.pid === pid && e.tid === tid && e.ph === 'X' && e.name === 'Commit' && e.ts >= task.ts && e.ts <= task.ts + task.dur);
+  if (commit) lines.push(`      ${(commit.dur / 1000).toFixed(1).padStart(6)} ms  (commit: the frame handed to the compositor)`);
+  return lines;
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,26 +44,42 @@ class SceneEvent;
 class Template;
 struct SoundClip;
 
-// Reads one field from a scene file into the field's storage.
-using FieldReader = std::function<void(void* owner, const FieldSource& value, LoadContext& ctx)>;
-// Appends a field's value, as a scene file would write it, to `out`. It keeps
-// the field's member pointer and one plain function for the owner and member
-// type, shared by every field of that type: a class of many fields costs its
-// registering unit no closure and no std::function per field.
+namespace detail {
+// A member pointer (of data or of a function) kept as bytes beside one plain
+// function for its owner and type, which turns it back: a class of many
+// fields and operations costs its registering unit no closure and no
+// std::function for each (in the browser every such function is compiled at
+// its first call, during the start).
+struct MemberBytes {
+    alignas(std::max_align_t) unsigned char bytes[16];
+};
+template <class P>
+MemberBytes keepMember(P member) {
+    static_assert(sizeof member <= sizeof(MemberBytes::bytes), "a member pointer this large is unexpected");
+    MemberBytes kept{};
+    std::memcpy(kept.bytes, &member, sizeof member);
+    return kept;
+}
+template <class P>
+P keptMember(const MemberBytes& kept) {
+    P member;
+    std::memcpy(&member, kept.bytes, sizeof member);
+    return member;
+}
+}  // namespace detail
+
+// Appends a field's value, as a scene file would write it, to `out`.
 class FieldPrinter {
 public:
     FieldPrinter() = default;
     // Write: a captureless callable type, write(const M&, std::string&).
     template <class Owner, class M, class Write>
     static FieldPrinter of(M Owner::*member, Write) {
-        static_assert(sizeof member <= sizeof(Member), "a data member pointer this large is unexpected");
         static_assert(std::is_empty_v<Write>, "the writer is a type, not a closure");
         FieldPrinter p;
-        std::memcpy(p.member_.bytes, &member, sizeof member);
-        p.thunk_ = [](const void* owner, const Member& m, std::string& out) {
-            M Owner::*field;
-            std::memcpy(&field, m.bytes, sizeof field);
-            Write{}(static_cast<const Owner*>(owner)->*field, out);
+        p.member_ = detail::keepMember(member);
+        p.thunk_ = [](const void* owner, const detail::MemberBytes& m, std::string& out) {
+            Write{}(static_cast<const Owner*>(owner)->*detail::keptMember<M Owner::*>(m), out);
         };
         return p;
     }
@@ -70,43 +87,66 @@ public:
     void operator()(const void* owner, std::string& out) const { thunk_(owner, member_, out); }
 
 private:
-    struct Member {
-        alignas(std::max_align_t) unsigned char bytes[16];
-    };
-    Member member_{};
-    void (*thunk_)(const void* owner, const Member& member, std::string& out) = nullptr;
+    detail::MemberBytes member_{};
+    void (*thunk_)(const void* owner, const detail::MemberBytes& member, std::string& out) = nullptr;
 };
 
 struct FieldInfo {
-    std::string name;
-    FieldReader read;
+    // A field of a class, or (Copies false) of a group of fields, which the
+    // loader does not copy between components.
+    template <bool Copies = true, class Owner, class M>
+    static FieldInfo of(const char* name, M Owner::*member);
+
+    // Reads the field from a scene file into the field's storage.
+
+    void read(void* owner, const FieldSource& value, LoadContext& ctx) const { read_(member_, owner, value, ctx); }
     // For the loader: the field's value copied out of a component, and a copy
     // put back into another, so that a scene built again copies a long list it
     // read before instead of reading it again. Set for every copyable field;
     // the loader keeps only values whose reading referred to nothing else.
-    std::function<std::shared_ptr<const void>(const void* owner)> keep;
-    std::function<void(void* owner, const void* kept)> restore;
+    bool canKeep() const { return keep_ != nullptr; }
+    std::shared_ptr<const void> keep(const void* owner) const { return keep_(member_, owner); }
+    void restore(void* owner, const void* kept) const { restore_(member_, owner, kept); }
+
+    std::string name;
     // For the driver's inspect: the value written back in the scene files'
     // notation. Empty for a type that has no FieldWriter; such a field
     // inspects as "(not shown)".
     FieldPrinter print;
+
+private:
+    detail::MemberBytes member_{};
+    void (*read_)(const detail::MemberBytes&, void* owner, const FieldSource& value, LoadContext& ctx) = nullptr;
+    std::shared_ptr<const void> (*keep_)(const detail::MemberBytes&, const void* owner) = nullptr;
+    void (*restore_)(const detail::MemberBytes&, void* owner, const void* kept) = nullptr;
 };
 
 struct OpInfo {
     std::string name;
     ArgType arg = ArgType::None;
     // Target is the component (or, for the built-in object operations, the object).
-    std::function<void(Handled& target, const Value& arg)> invoke;
+    void invoke(Handled& target, const Value& argument) const { invoke_(fn_, target, argument); }
+
+    detail::MemberBytes fn_{};
+    void (*invoke_)(const detail::MemberBytes&, Handled& target, const Value& arg) = nullptr;
 };
 
 struct RoutineInfo {
     std::string name;
-    std::function<Routine(Behaviour& owner)> make;
+    Routine make(Behaviour& owner) const;
+
+    detail::MemberBytes fn_{};
+    Routine (*make_)(const detail::MemberBytes&, Behaviour& owner) = nullptr;
 };
 
 class ClassInfo {
 public:
-    ClassInfo(std::string name, const ClassInfo* base) : name_(std::move(name)), base_(base) {}
+    // Fills in a class's fields, operations and routines: the class's own
+    // describe(), through its ClassBuilder.
+    using Describe = void (*)(ClassInfo&);
+
+    ClassInfo(std::string name, const ClassInfo* base, Describe describe = nullptr)
+        : name_(std::move(name)), base_(base), describe_(describe) {}
 
     const std::string& name() const { return name_; }
     const ClassInfo* base() const { return base_; }
@@ -116,9 +156,9 @@ public:
             if (c == &other) return true;
         return false;
     }
-    bool canCreate() const { return static_cast<bool>(make_); }
+    bool canCreate() const { return described().make_ != nullptr; }
     std::unique_ptr<Component> create() const;
-    bool hasFrameCallback() const { return hasFrame_; }
+    bool hasFrameCallback() const { return described().hasFrame_; }
 
     // Lookups walk up to the base classes.
     const FieldInfo* field(std::string_view name) const;
@@ -137,9 +177,23 @@ private:
     template <class T>
     friend class ClassBuilder;
 
+    // A class is registered by name when the program starts and described at
+    // its first use: the start then runs no class's describe() (in the
+    // browser, every function is compiled at its first call, and the start is
+    // one task the page waits for), and a run describes only the classes its
+    // scenes hold.
+    const ClassInfo& described() const {
+        std::call_once(describedOnce_, [this] {
+            if (describe_) describe_(const_cast<ClassInfo&>(*this));
+        });
+        return *this;
+    }
+
     std::string name_;
     const ClassInfo* base_;
-    std::function<std::unique_ptr<Component>()> make_;
+    Describe describe_;
+    mutable std::once_flag describedOnce_;
+    std::unique_ptr<Component> (*make_)() = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<OpInfo> ops_;
     std::vector<RoutineInfo> routines_;
@@ -406,18 +460,33 @@ FieldPrinter printerFor(M Owner::*member) {
 }
 }  // namespace detail
 
+template <bool Copies, class Owner, class M>
+FieldInfo FieldInfo::of(const char* name, M Owner::*member) {
+    using Member = M Owner::*;
+    FieldInfo f;
+    f.name = name;
+    f.member_ = detail::keepMember(member);
+    f.read_ = [](const detail::MemberBytes& m, void* owner, const FieldSource& value, LoadContext& ctx) {
+        FieldCodec<M>::read(value, static_cast<Owner*>(owner)->*detail::keptMember<Member>(m), ctx);
+    };
+    if constexpr (Copies && std::is_copy_constructible_v<M> && std::is_copy_assignable_v<M>) {
+        f.keep_ = [](const detail::MemberBytes& m, const void* owner) -> std::shared_ptr<const void> {
+            return std::make_shared<const M>(static_cast<const Owner*>(owner)->*detail::keptMember<Member>(m));
+        };
+        f.restore_ = [](const detail::MemberBytes& m, void* owner, const void* kept) {
+            static_cast<Owner*>(owner)->*detail::keptMember<Member>(m) = *static_cast<const M*>(kept);
+        };
+    }
+    f.print = detail::printerFor<Owner>(member);
+    return f;
+}
+
 template <class S>
 class FieldList {
 public:
     template <class M>
     FieldList& field(const char* name, M S::*member) {
-        fields_.push_back({name,
-                           [member](void* owner, const FieldSource& value, LoadContext& ctx) {
-                               FieldCodec<M>::read(value, static_cast<S*>(owner)->*member, ctx);
-                           },
-                           {},
-                           {},
-                           detail::printerFor<S>(member)});
+        fields_.push_back(FieldInfo::of<false>(name, member));
         return *this;
     }
     const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -483,8 +552,7 @@ struct OpArg<Object*> {
 };
 
 namespace detail {
-const ClassInfo& defineClass(std::string name, const ClassInfo* base,
-                             const std::function<void(ClassInfo&)>& fill);
+const ClassInfo& defineClass(std::string name, const ClassInfo* base, ClassInfo::Describe describe);
 }  // namespace detail
 
 template <class T>
@@ -494,47 +562,43 @@ public:
 
     template <class M>
     ClassBuilder& field(const char* name, M T::*member) {
-        FieldInfo f{name, [member](void* owner, const FieldSource& value, LoadContext& ctx) {
-                        FieldCodec<M>::read(value, static_cast<T*>(owner)->*member, ctx);
-                    }, {}, {}, detail::printerFor<T>(member)};
-        if constexpr (std::is_copy_constructible_v<M> && std::is_copy_assignable_v<M>) {
-            f.keep = [member](const void* owner) -> std::shared_ptr<const void> {
-                return std::make_shared<const M>(static_cast<const T*>(owner)->*member);
-            };
-            f.restore = [member](void* owner, const void* kept) {
-                static_cast<T*>(owner)->*member = *static_cast<const M*>(kept);
-            };
-        }
-        info_.fields_.push_back(std::move(f));
+        info_.fields_.push_back(FieldInfo::of(name, member));
         return *this;
     }
 
     // An operation's result, if it has one, is dropped: callers by name ignore it.
     template <class R>
     ClassBuilder& op(const char* name, R (T::*fn)()) {
-        info_.ops_.push_back({name, ArgType::None, [fn](Handled& target, const Value&) {
-                                  (static_cast<T&>(target).*fn)();
-                              }});
+        OpInfo op{name, ArgType::None, detail::keepMember(fn), [](const detail::MemberBytes& kept, Handled& target,
+                                                                   const Value&) {
+                      (static_cast<T&>(target).*detail::keptMember<R (T::*)()>(kept))();
+                  }};
+        info_.ops_.push_back(std::move(op));
         return *this;
     }
 
     template <class R, class A>
     ClassBuilder& op(const char* name, R (T::*fn)(A)) {
-        info_.ops_.push_back({name, OpArg<A>::type, [fn](Handled& target, const Value& arg) {
-                                  (static_cast<T&>(target).*fn)(OpArg<A>::get(arg));
-                              }});
+        OpInfo op{name, OpArg<A>::type, detail::keepMember(fn),
+                  [](const detail::MemberBytes& kept, Handled& target, const Value& arg) {
+                      (static_cast<T&>(target).*detail::keptMember<R (T::*)(A)>(kept))(OpArg<A>::get(arg));
+                  }};
+        info_.ops_.push_back(std::move(op));
         return *this;
     }
 
     ClassBuilder& routine(const char* name, Routine (T::*fn)()) {
-        info_.routines_.push_back({name, [fn](Behaviour& owner) { return (static_cast<T&>(owner).*fn)(); }});
+        RoutineInfo r{name, detail::keepMember(fn), [](const detail::MemberBytes& kept, Behaviour& owner) {
+                          return (static_cast<T&>(owner).*detail::keptMember<Routine (T::*)()>(kept))();
+                      }};
+        info_.routines_.push_back(std::move(r));
         return *this;
     }
 
     // Called once after describe(): what the registry learns from the type itself.
     void finish() {
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-            info_.make_ = [] { return std::unique_ptr<Component>(new T()); };
+            info_.make_ = []() -> std::unique_ptr<Component> { return std::unique_ptr<Component>(new T()); };
         if constexpr (std::is_base_of_v<Behaviour, T>)
             info_.hasFrame_ = !std::is_same_v<decltype(&T::onFrame), void (Behaviour::*)()>;
     }

@@ -10,6 +10,7 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "engine/routine.h"
 
 namespace engine {
 namespace {
@@ -56,11 +57,11 @@ const char* fieldKindName(FieldSource::Kind kind) {
     return "?";
 }
 
-std::unique_ptr<Component> ClassInfo::create() const { return make_(); }
+std::unique_ptr<Component> ClassInfo::create() const { return described().make_(); }
 
 const FieldInfo* ClassInfo::field(std::string_view name) const {
     for (const ClassInfo* c = this; c; c = c->base_)
-        for (const auto& f : c->fields_)
+        for (const auto& f : c->described().fields_)
             if (f.name == name) return &f;
     return nullptr;
 }
@@ -70,7 +71,7 @@ std::vector<const FieldInfo*> ClassInfo::fields() const {
     for (const ClassInfo* c = this; c; c = c->base_) chain.push_back(c);
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const auto& f : (*it)->fields_) {
+        for (const auto& f : (*it)->described().fields_) {
             auto same = std::find_if(out.begin(), out.end(), [&](const FieldInfo* o) { return o->name == f.name; });
             if (same != out.end()) *same = &f;
             else out.push_back(&f);
@@ -80,14 +81,14 @@ std::vector<const FieldInfo*> ClassInfo::fields() const {
 
 const OpInfo* ClassInfo::op(std::string_view name) const {
     for (const ClassInfo* c = this; c; c = c->base_)
-        for (const auto& o : c->ops_)
+        for (const auto& o : c->described().ops_)
             if (o.name == name) return &o;
     return nullptr;
 }
 
 const RoutineInfo* ClassInfo::routine(std::string_view name) const {
     for (const ClassInfo* c = this; c; c = c->base_)
-        for (const auto& r : c->routines_)
+        for (const auto& r : c->described().routines_)
             if (r.name == name) return &r;
     return nullptr;
 }
@@ -104,22 +105,23 @@ std::vector<const ClassInfo*> ClassInfo::all() {
     return out;
 }
 
+Routine RoutineInfo::make(Behaviour& owner) const { return make_(fn_, owner); }
+
 Object* OpArg<Object*>::get(const Value& v) { return std::get<Ref<Object>>(v).get(); }
 
 namespace detail {
 
-const ClassInfo& defineClass(std::string name, const ClassInfo* base, const std::function<void(ClassInfo&)>& fill) {
+const ClassInfo& defineClass(std::string name, const ClassInfo* base, ClassInfo::Describe describe) {
     auto& classes = registry();
     if (classes.count(name)) {
         // Two classes under one name would make scene files ambiguous.
         std::fprintf(stderr, "class %s is registered twice\n", name.c_str());
         std::abort();
     }
-    auto info = std::make_unique<ClassInfo>(name, base);
+    auto info = std::make_unique<ClassInfo>(name, base, describe);
     ClassInfo& ref = *info;
     auto placed = classes.emplace(name, std::move(info)).first;
     byName().emplace(placed->first, &ref);
-    fill(ref);
     return ref;
 }
 

@@ -64,7 +64,7 @@ std::unique_ptr<Object> SceneBuild::build(const NodeDesc& desc, Object* base) {
             if (kept && !kept->decided) {
                 kept->decided = true;
                 // Kept only when it named nothing that each build resolves anew.
-                if (resolves_ == resolvesBefore && f.info->keep) kept->value = f.info->keep(component);
+                if (resolves_ == resolvesBefore && f.info->canKeep()) kept->value = f.info->keep(component);
             }
         }
     }

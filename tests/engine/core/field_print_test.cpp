@@ -140,8 +140,11 @@ TEST(FieldWriterTest, ATypeWithoutAWriterIsShownAsNotShown) {
     EXPECT_FALSE(detail::printerFor(&Holder::opaque));
     ASSERT_TRUE(detail::printerFor(&Holder::plain));
 
-    std::vector<FieldInfo> fields{{"opaque", {}, {}, {}, detail::printerFor(&Holder::opaque)},
-                                  {"plain", {}, {}, {}, detail::printerFor(&Holder::plain)}};
+    std::vector<FieldInfo> fields(2);
+    fields[0].name = "opaque";
+    fields[0].print = detail::printerFor(&Holder::opaque);
+    fields[1].name = "plain";
+    fields[1].print = detail::printerFor(&Holder::plain);
     Holder h;
     std::string out;
     detail::writeMembers(&h, fields, out);

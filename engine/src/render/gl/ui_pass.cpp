@@ -77,16 +77,45 @@ bool UiPass::setUpNext(const std::filesystem::path& fontFile) {
     makeVertexArray(stream_.vao, stream_.vbo, nullptr, 0, sizeof(UiVertex),
                     {{0, 2, offsetof(UiVertex, x)}, {1, 2, offsetof(UiVertex, u)}, {2, 4, offsetof(UiVertex, color)}});
     glBindVertexArray(0);
+    warmUp();
     setUp_ = true;
     return true;
 }
 
-void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
-    vertices_.clear();
-    Vec2 screen{static_cast<float>(width), static_cast<float>(height)};
-    cache_.build(layoutUi(runtime, screen), font_.get(), vertices_);
-    if (overlay_) overlay_(screen, font_.get(), vertices_);
-    if (vertices_.empty()) return;
+void UiPass::warmUp() {
+    // A software rasteriser (a browser's WebGL without a GPU) builds a draw's
+    // pipeline at its first draw with that state, and a page's frame waits for
+    // the GPU's work before it is shown: the first frame of the widgets would
+    // wait for the building. One triangle with the widgets' program, atlas
+    // and blending, drawn off the screen, has it built while the start goes
+    // on. The targets have the screen's formats (opaque colour, as an opaque
+    // page's canvas is or as it is kept), with its depth, since the pipeline
+    // is kept per formats.
+    const UiVertex triangle[3] = {{0, 0, 0, 0, {1, 1, 1, 1}}, {8, 0, 0, 0, {1, 1, 1, 1}}, {0, 8, 0, 0, {1, 1, 1, 1}}};
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    GLuint framebuffer = 0, buffers[2] = {0, 0};
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(2, buffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 4, 4);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    for (GLenum format : {GL_RGB8, GL_RGBA8}) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, 4, 4);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+        glViewport(0, 0, 4, 4);
+        drawVertices(triangle, 3, 4, 4);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    glDeleteRenderbuffers(2, buffers);
+    glDeleteFramebuffers(1, &framebuffer);
+    uploaded_.clear();
+}
+
+void UiPass::drawVertices(const UiVertex* vertices, std::size_t count, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -96,17 +125,26 @@ void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
     glUniform1i(program_[Uniform::Atlas], 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    const std::size_t bytes = vertices_.size() * sizeof(UiVertex);
-    if (uploaded_.size() != vertices_.size() || std::memcmp(uploaded_.data(), vertices_.data(), bytes) != 0) {
-        stream_.upload(vertices_.data(), bytes);
-        uploaded_ = vertices_;
+    const std::size_t bytes = count * sizeof(UiVertex);
+    if (uploaded_.size() != count || std::memcmp(uploaded_.data(), vertices, bytes) != 0) {
+        stream_.upload(vertices, bytes);
+        uploaded_.assign(vertices, vertices + count);
     } else {
         glBindVertexArray(stream_.vao);
     }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glBindVertexArray(0);
+}
+
+void UiPass::draw(Runtime& runtime, int width, int height, FrameStats& stats) {
+    vertices_.clear();
+    Vec2 screen{static_cast<float>(width), static_cast<float>(height)};
+    cache_.build(layoutUi(runtime, screen), font_.get(), vertices_);
+    if (overlay_) overlay_(screen, font_.get(), vertices_);
+    if (vertices_.empty()) return;
+    drawVertices(vertices_.data(), vertices_.size(), width, height);
     ++stats.drawCalls;
     stats.triangles += vertices_.size() / 3;
-    glBindVertexArray(0);
 }
 
 }  // namespace engine::gfx

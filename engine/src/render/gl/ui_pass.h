@@ -4,6 +4,7 @@
 // labels; without a font the atlas is one white texel, so widgets still draw.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -44,6 +45,10 @@ public:
     GLuint atlas() const { return atlas_; }
 
 private:
+    void warmUp();
+    // The widgets' state and one draw call of these vertices.
+    void drawVertices(const UiVertex* vertices, std::size_t count, int width, int height);
+
     Program program_;
     std::unique_ptr<FontAtlas> font_;
     bool begun_ = false, setUp_ = false;
