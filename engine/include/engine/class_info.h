@@ -98,7 +98,6 @@ struct FieldInfo {
     static FieldInfo of(const char* name, M Owner::*member);
 
     // Reads the field from a scene file into the field's storage.
-
     void read(void* owner, const FieldSource& value, LoadContext& ctx) const { read_(member_, owner, value, ctx); }
     // For the loader: the field's value copied out of a component, and a copy
     // put back into another, so that a scene built again copies a long list it
@@ -127,6 +126,7 @@ struct OpInfo {
     // Target is the component (or, for the built-in object operations, the object).
     void invoke(Handled& target, const Value& argument) const { invoke_(fn_, target, argument); }
 
+    // The member function and its caller, set by ClassBuilder.
     detail::MemberBytes fn_{};
     void (*invoke_)(const detail::MemberBytes&, Handled& target, const Value& arg) = nullptr;
 };
@@ -135,6 +135,7 @@ struct RoutineInfo {
     std::string name;
     Routine make(Behaviour& owner) const;
 
+    // The member function and its caller, set by ClassBuilder.
     detail::MemberBytes fn_{};
     Routine (*make_)(const detail::MemberBytes&, Behaviour& owner) = nullptr;
 };

@@ -219,10 +219,12 @@ bool bootStep(PlayedGame& game, const WindowRunOptions& options, int step) {
             // Shaders and the font's atlas, a piece a frame.
             return game.host->setUpNext();
         case 3:
-            // The first scene read and described once, and the objects made
-            // from it dropped: the library keeps the description, so the
-            // first frame only builds. A scene that cannot be read is said
-            // by the first frame's load, as anywhere else.
+            // The first scene read, described and built once, and the
+            // objects made from it dropped: the library keeps the
+            // description, so the first frame only builds, and the building
+            // code has been run (in the browser, compiled) before the frame
+            // the player waits for. A scene that cannot be read is said by
+            // the first frame's load, as anywhere else.
             if (!options.firstScene.empty() && runtime.scenes()) {
                 try {
                     runtime.scenes()->buildScene(options.firstScene);
