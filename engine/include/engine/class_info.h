@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -183,17 +184,19 @@ private:
     // browser, every function is compiled at its first call, and the start is
     // one task the page waits for), and a run describes only the classes its
     // scenes hold.
+    // Inline: a level's load asks it for each field of its thousands of
+    // components.
     const ClassInfo& described() const {
-        std::call_once(describedOnce_, [this] {
-            if (describe_) describe_(const_cast<ClassInfo&>(*this));
-        });
+        if (!described_.load(std::memory_order_acquire)) describeOnce();
         return *this;
     }
+    void describeOnce() const;
 
     std::string name_;
     const ClassInfo* base_;
     Describe describe_;
     mutable std::once_flag describedOnce_;
+    mutable std::atomic<bool> described_{false};
     std::unique_ptr<Component> (*make_)() = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<OpInfo> ops_;

@@ -57,6 +57,13 @@ const char* fieldKindName(FieldSource::Kind kind) {
     return "?";
 }
 
+void ClassInfo::describeOnce() const {
+    std::call_once(describedOnce_, [this] {
+        if (describe_) describe_(const_cast<ClassInfo&>(*this));
+        described_.store(true, std::memory_order_release);
+    });
+}
+
 std::unique_ptr<Component> ClassInfo::create() const { return described().make_(); }
 
 const FieldInfo* ClassInfo::field(std::string_view name) const {
