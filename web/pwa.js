@@ -27,7 +27,7 @@
 (function () {
   const peekaboo = window.peekaboo;
   const canvas = document.getElementById('canvas');
-  const running = () => window.Module && typeof Module.ccall === 'function' && Module.mainStarted === true;
+  const running = peekaboo.started;
 
   // --- Offline: the service worker -------------------------------------------
 

@@ -15,6 +15,8 @@
 //   peekaboo.call(op, arg)     calls CLASS.OPERATION on the one instance of
 //                              CLASS, as a driver script's `call` does (arg
 //                              optional); '' once called, else why not
+//   peekaboo.started()         whether the game's main has run (the calls
+//                              below reach the game only then)
 //   peekaboo.frames            frames the game has run
 //   peekaboo.firstFrameMs      page time of the first frame, null before it
 //   peekaboo.failed            the error text once the game has stopped
@@ -54,6 +56,7 @@
   // page's queries reach the game.
   const started = () => window.Module && Module.mainStarted === true && typeof Module.ccall === 'function';
   const peekaboo = {
+    started,
     frames: 0,
     firstFrameMs: null,
     failed: null,

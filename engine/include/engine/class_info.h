@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -183,9 +182,8 @@ private:
     // its first use: the start then runs no class's describe() (in the
     // browser, every function is compiled at its first call, and the start is
     // one task the page waits for), and a run describes only the classes its
-    // scenes hold.
-    // Inline: a level's load asks it for each field of its thousands of
-    // components.
+    // scenes hold. Inline: a level's load asks it for each field of its
+    // thousands of components.
     const ClassInfo& described() const {
         if (!described_.load(std::memory_order_acquire)) describeOnce();
         return *this;
